@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "DesktopEntry.h"
+#include "Platform/Desktop/DesktopIdentity.h"
 #include "Platform/Desktop/DesktopLogging.h"
 #include "DetachedProcess.h"
 #include "Platform/Foundation/AtomicFile.h"
@@ -90,7 +91,8 @@ std::optional<std::filesystem::path> XdgAutostartLoginItem::resolvedExecutable()
     return path;
 }
 
-// TryExec names the program, so that a desktop skips the entry once the program is removed.
+// TryExec names the program, so that a desktop skips the entry once the program is removed. The
+// comment and the icon are the menu entry's.
 std::string XdgAutostartLoginItem::entryContents(const std::filesystem::path& executable) {
     const std::string exec = std::string("env ") + launchEventVariable + "=" + kLoginLaunchEvent + " " +
                              quoteExecArgument(executable.string());
@@ -98,6 +100,15 @@ std::string XdgAutostartLoginItem::entryContents(const std::filesystem::path& ex
            "Type=Application\n"
            "Name=" +
            kEntryName +
+           "\n"
+           "Comment=" +
+           desktopEntryComment +
+           "\n"
+           "Comment[ko]=" +
+           desktopEntryKoreanComment +
+           "\n"
+           "Icon=" +
+           applicationIconName +
            "\n"
            "TryExec=" +
            escapeDesktopString(executable.string()) +

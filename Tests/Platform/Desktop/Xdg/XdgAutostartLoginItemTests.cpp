@@ -76,6 +76,9 @@ std::string golden(const std::string& path, const std::string& quotedPath) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Kavrinet\n"
+           "Comment=Watches the external storage drives attached to this computer\n"
+           "Comment[ko]=외장 드라이브의 연결과 활동을 빠르게 확인하세요.\n"
+           "Icon=local.mirosal.Kavrinet\n"
            "TryExec=" +
            path +
            "\n"
