@@ -11,6 +11,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kXcb = "xcb";
+// The platform that, like the offscreen one, draws nowhere.
+constexpr std::string_view kMinimal = "minimal";
 // The platform, the start of its variants' names ("wayland-egl") and XDG_SESSION_TYPE in a
 // Wayland session.
 constexpr std::string_view kWayland = "wayland";
@@ -97,7 +99,15 @@ bool DisplayPlatform::fellBack(const Environment& environment, std::string_view 
     return std::none_of(asked.begin(), asked.end(), [](std::string_view entry) { return nameOf(entry) == fallback; });
 }
 
-std::string DisplayPlatform::missingDisplay(const Environment& environment, Answers answers) {
+bool DisplayPlatform::showsNothing(std::string_view platform) {
+    const std::string name = nameOf(platform);
+    return name == fallback || name == kMinimal;
+}
+
+std::optional<std::string> DisplayPlatform::missingDisplay(const Environment& environment, Answers answers,
+                                                           std::string_view started) {
+    const bool fell = fellBack(environment, started);
+    if (!fell && !showsNothing(started)) return std::nullopt;
     const std::string list = platforms(environment);
     std::vector<Reason> reasons;
     auto add = [&reasons](Reason reason) {
@@ -105,20 +115,25 @@ std::string DisplayPlatform::missingDisplay(const Environment& environment, Answ
     };
     for (std::string_view entry : entries(list)) {
         const std::string name = nameOf(entry);
-        const std::string sentence = "Qt's " + name + " platform did not start";
+        const std::string sentence = "Qt's " + name + " platform";
+        // The entries after the one that started were never tried.
+        if (!fell && name == nameOf(started)) {
+            add({Reason::Kind::other, sentence + " shows nothing"});
+            break;
+        }
         if (name == kXcb && answers.x11 && isSet(environment.display)) {
-            add({Reason::Kind::other, sentence + " on " + std::string(kDisplay) + "=" + environment.display});
+            add({Reason::Kind::other, sentence + " did not start on " + std::string(kDisplay) + "=" + environment.display});
         } else if (name == kXcb) {
             add(variableReason(kDisplay, environment.display));
         } else if (!isWayland(name)) {
-            add({Reason::Kind::other, sentence});
+            add({Reason::Kind::other, sentence + " did not start"});
         } else if (!answers.wayland) {
             add(variableReason(kWaylandDisplay, environment.waylandDisplay));
         } else {
             const std::string on = isSet(environment.waylandDisplay)
                                        ? std::string(kWaylandDisplay) + "=" + environment.waylandDisplay
                                        : kDefaultWaylandDisplay;
-            add({Reason::Kind::other, sentence + " on " + on});
+            add({Reason::Kind::other, sentence + " did not start on " + on});
         }
     }
     if (!isSet(environment.platform)) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,15 +50,21 @@ struct DisplayPlatform {
     // because none of the platforms asked for could start: a list that names the fallback itself
     // asked for it.
     static bool fellBack(const Environment& environment, std::string_view started);
-    // Why none of platforms() started, from what each needs: "DISPLAY=:5 cannot be reached",
-    // "WAYLAND_DISPLAY is unset", or, with a display that answered, "Qt's wayland platform did not
-    // start on WAYLAND_DISPLAY=wayland-0" (its plugin is missing), "Qt's xcb platform did not
-    // start on DISPLAY=:5" (the server refused the connection); for other platforms "Qt's eglfs
-    // platform did not start". Consecutive alike reasons are joined ("DISPLAY and WAYLAND_DISPLAY
-    // are unset"), different ones separated by ", ". Prefixed by "QT_QPA_PLATFORM=<value>, " when
-    // that variable made the list; Qt's own choice also says that WAYLAND_DISPLAY is unset when
-    // that is why wayland was not tried.
-    static std::string missingDisplay(const Environment& environment, Answers answers);
+    // Whether a platform shows the person nothing at all (offscreen, minimal), though Qt runs on it.
+    static bool showsNothing(std::string_view platform);
+    // Why Qt, given platforms() then `fallback`, shows the person nothing on `started`; absent when
+    // it shows windows there. After a fall-back, why none of platforms() started, from what each
+    // needs: "DISPLAY=:5 cannot be reached", "WAYLAND_DISPLAY is unset", or, with a display that
+    // answered, "Qt's wayland platform did not start on WAYLAND_DISPLAY=wayland-0" (its plugin is
+    // missing), "Qt's xcb platform did not start on DISPLAY=:5" (the server refused the
+    // connection); for other platforms "Qt's eglfs platform did not start". On a platform of the
+    // list that shows nothing, the same for the entries before it, then "Qt's offscreen platform
+    // shows nothing". Consecutive alike reasons are joined ("DISPLAY and WAYLAND_DISPLAY are
+    // unset"), different ones separated by ", ". Prefixed by "QT_QPA_PLATFORM=<value>, " when that
+    // variable made the list; Qt's own choice also says that WAYLAND_DISPLAY is unset when that is
+    // why wayland was not tried.
+    static std::optional<std::string> missingDisplay(const Environment& environment, Answers answers,
+                                                     std::string_view started);
 
     // How the check asks a kind of display whether it answers its first round trip by the
     // deadline (the desktop layer's X11 and Wayland checks, in the programs).

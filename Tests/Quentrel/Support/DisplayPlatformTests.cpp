@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 // What both programs try for an environment (a Wayland session with XWayland or without,
-// QT_QPA_PLATFORM set or not), whether an offscreen start was a fallback, and the reason.
-TEST(DisplayPlatform, TheListQtWouldTryAndWhyNoneOfItStarted) {
+// QT_QPA_PLATFORM set or not), whether an offscreen start was a fallback, and why the person sees
+// nothing: none of the list started, or the one that did shows nothing.
+TEST(DisplayPlatform, TheListQtWouldTryAndWhyNothingOfItIsShown) {
     const struct { const char *platform, *session, *display, *wayland; bool answers; const char* list; bool fellBack;
-                   const char* missing; } rows[] = {
+                   const char* missing; const char* started = "offscreen"; } rows[] = {
         {nullptr, nullptr, nullptr, nullptr, false, "xcb", true, "DISPLAY and WAYLAND_DISPLAY are unset"},
         {"", "Wayland", ":5", nullptr, false, "xcb", true, "DISPLAY=:5 cannot be reached, WAYLAND_DISPLAY is unset"},
         {nullptr, "x11", ":5", "/run/w", false, "xcb;wayland", true,
@@ -22,14 +23,19 @@ TEST(DisplayPlatform, TheListQtWouldTryAndWhyNoneOfItStarted) {
          "QT_QPA_PLATFORM=wayland-egl;wayland;xcb;xcb, WAYLAND_DISPLAY and DISPLAY are unset"},
         {"vnc:size=800x600;XCB:nograb", nullptr, ":1", nullptr, false, "vnc:size=800x600;XCB:nograb", true,
          "QT_QPA_PLATFORM=vnc:size=800x600;XCB:nograb, Qt's vnc platform did not start, DISPLAY=:1 cannot be reached"},
-        {"xcb;OFFSCREEN", nullptr, nullptr, nullptr, false, "xcb;OFFSCREEN", false, nullptr}};
+        {"xcb;OFFSCREEN", nullptr, nullptr, nullptr, false, "xcb;OFFSCREEN", false,
+         "QT_QPA_PLATFORM=xcb;OFFSCREEN, DISPLAY is unset, Qt's offscreen platform shows nothing"},
+        {"offscreen:configfile=s.json;xcb", nullptr, ":0", nullptr, true, "offscreen:configfile=s.json;xcb", false,
+         "QT_QPA_PLATFORM=offscreen:configfile=s.json;xcb, Qt's offscreen platform shows nothing"},
+        {"minimal", nullptr, ":0", nullptr, true, "minimal", true,
+         "QT_QPA_PLATFORM=minimal, Qt's minimal platform shows nothing", "minimal"},
+        {"xcb;offscreen", nullptr, ":0", nullptr, true, "xcb;offscreen", false, nullptr, "xcb"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.list);
         const quentrel::DisplayPlatform::Environment environment{row.platform, row.session, row.display, row.wayland};
         EXPECT_EQ(quentrel::DisplayPlatform::platforms(environment), row.list);
         EXPECT_EQ(quentrel::DisplayPlatform::fellBack(environment, "offscreen"), row.fellBack);
-        if (row.missing) {
-            EXPECT_EQ(quentrel::DisplayPlatform::missingDisplay(environment, {row.answers, row.answers}), row.missing);
-        }
+        const auto missing = quentrel::DisplayPlatform::missingDisplay(environment, {row.answers, row.answers}, row.started);
+        EXPECT_EQ(missing.value_or("(shown)"), row.missing ? row.missing : "(shown)");
     }
 }

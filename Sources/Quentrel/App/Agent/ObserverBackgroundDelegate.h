@@ -71,7 +71,7 @@ public:
         std::function<std::optional<ScreenRect>()> mainScreenVisibleFrame;
         // Shows the launch-failure alert without waiting for an answer.
         std::function<void()> showLaunchFailure;
-        // False when the agent runs without a display.
+        // False when the agent runs without a platform for windows, on which the UI app could run.
         bool hasDisplay = true;
         // Where a presentation dropped without a display is logged. Empty: nowhere.
         std::optional<platform::Logger> log;

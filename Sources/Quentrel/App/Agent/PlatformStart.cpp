@@ -156,10 +156,10 @@ PlatformStart::PlatformStart(int argc, char** argv) {
         messages = std::exchange(held().messages, {});
     }
 
-    if (DisplayPlatform::fellBack(environment, QGuiApplication::platformName().toStdString())) {
-        missingDisplay_ = DisplayPlatform::missingDisplay(environment, reachable.answers);
-        return;
-    }
+    const std::string started = QGuiApplication::platformName().toStdString();
+    missingDisplay_ = DisplayPlatform::missingDisplay(environment, reachable.answers, started);
+    fellBack_ = DisplayPlatform::fellBack(environment, started);
+    if (fellBack_) return;
     for (const HeldMessage& message : messages)
         held().passOn(message.type, QMessageLogContext(nullptr, 0, nullptr, message.category.c_str()), message.text);
 }

@@ -34,8 +34,12 @@ public:
     PlatformStart& operator=(const PlatformStart&) = delete;
 
     QApplication& application() { return *application_; }
-    // Absent when a platform that was asked for started; else why none could.
+    // Absent when Qt shows windows on the platform it started; else why the person sees nothing:
+    // why none of the platforms asked for could start, or that the one asked for shows nothing.
     const std::optional<std::string>& missingDisplay() const { return missingDisplay_; }
+    // Whether Qt fell back because none of the platforms asked for could start; the UI app, which
+    // the agent starts with the same environment, would find none either.
+    bool fellBack() const { return fellBack_; }
 
     // From now on, the end of the display's connection runs `finish` (once, on the main thread)
     // and ends the process with status 0.
@@ -47,6 +51,7 @@ private:
     std::unique_ptr<DisplayPlatform::Arguments> arguments_;
     std::unique_ptr<QApplication> application_;
     std::optional<std::string> missingDisplay_;
+    bool fellBack_ = false;
 };
 
 }  // namespace quentrel

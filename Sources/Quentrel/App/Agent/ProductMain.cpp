@@ -145,7 +145,8 @@ int run(QApplication& application, PlatformStart& start, ApplicationInstance* in
     environment.mainQueue = mainQueue;
     environment.spawner = std::make_shared<PosixUIProcessSpawner>(mainQueue);
     environment.makeChannel = pipeChannelFactory(mainQueue);
-    environment.hasDisplay = !start.missingDisplay();
+    // A platform asked for that shows nothing (offscreen) still runs the UI app, on that platform.
+    environment.hasDisplay = !start.fellBack();
     environment.log = platform::desktopLogger(std::string(ObserverBackgroundDelegate::logCategory));
     if (bundle->bundlePath) environment.uiExecutable = ObserverBackgroundDelegate::uiExecutable(*bundle->bundlePath);
     environment.makeStatusItem = [](AgentStatusItem::Events events) -> std::unique_ptr<AgentStatusItem> {

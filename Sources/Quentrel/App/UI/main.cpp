@@ -67,7 +67,9 @@ int main(int argc, char** argv) {
     const DisplayPlatform::Reachable reachable = DisplayCheck::reachable(display);
     if (reachable.platforms.empty()) {
         platform::desktopLogger(std::string(ObserverAppDelegate::logCategory))
-            .error("no display (" + DisplayPlatform::missingDisplay(display, reachable.answers) + ")");
+            .error("no display (" +
+                   DisplayPlatform::missingDisplay(display, reachable.answers, DisplayPlatform::fallback).value_or("") +
+                   ")");
         return noDisplayStatus;
     }
     DisplayPlatform::Arguments arguments(argc, argv, reachable.platforms);

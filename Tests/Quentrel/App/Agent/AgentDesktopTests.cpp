@@ -236,30 +236,48 @@ TEST(AgentDesktop, WhenItsDisplayEndsTheAgentEndsAsOnQuitWithBothFilesWritten) {
 
 // A start on a display while the running agent has none takes over: the running agent ends as on
 // quit, the new one shows what a first manual start shows; a later start without a display says
-// that it asked the new agent.
+// that it asked the new agent. An agent on a platform that shows nothing counts as one without a
+// display, and says so.
 TEST(AgentDesktop, AStartOnADisplayTakesOverFromAnAgentWithoutOne) {
     REQUIRE_PROGRAMS("Xvfb", "dbus-send");
-    AgentSandbox sandbox;
-    auto headless = sandbox.environment();
-    headless.erase("QT_QPA_PLATFORM");
-    ChildProcess first(KAVRINET_AGENT_WITH_STUB, {}, headless, sandbox.root / "first.err");
-    ASSERT_TRUE(waitUntil([] { return agenttest::busNameOwned(kBundleIdentifier); })) << first.describe();
-    XServer x(sandbox);
-    ChildProcess second(KAVRINET_AGENT_WITH_STUB, {}, onDisplay(sandbox, x, std::nullopt), sandbox.root / "second.err");
-    EXPECT_EQ(first.waitForExit(), 0) << first.describe();
-    EXPECT_NE(TemporaryFolder::readFile(sandbox.recentEvents()).find(kAppStarted), std::string::npos);  // written
-    const json welcome = {{"present", {{"_0", {{"window", "welcome"}}}}}};
-    ASSERT_TRUE(waitUntil([&] { return sandbox.stub.withoutStates(1).size() == 1; })) << second.describe();
-    EXPECT_EQ(sandbox.stub.withoutStates(1)[0], welcome);
+    const struct {
+        const char* platform;
+        const char* why;
+    } cases[] = {
+        {nullptr, "DISPLAY and WAYLAND_DISPLAY are unset"},
+        {"offscreen", "QT_QPA_PLATFORM=offscreen, Qt's offscreen platform shows nothing"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.why);
+        AgentSandbox sandbox;
+        auto headless = sandbox.environment();
+        headless.erase("QT_QPA_PLATFORM");
+        if (test.platform) headless["QT_QPA_PLATFORM"] = test.platform;
+        auto login = headless;  // opens no window, not even on a platform that shows nothing
+        login["KAVRINET_LAUNCH_EVENT"] = kLoginLaunch;
+        ChildProcess first(KAVRINET_AGENT_WITH_STUB, {}, login, sandbox.root / "first.err");
+        ASSERT_TRUE(waitUntil([] { return agenttest::busNameOwned(kBundleIdentifier); })) << first.describe();
+        XServer x(sandbox);
+        ChildProcess second(KAVRINET_AGENT_WITH_STUB, {}, onDisplay(sandbox, x, std::nullopt), sandbox.root / "second.err");
+        EXPECT_EQ(first.waitForExit(), 0) << first.describe();
+        EXPECT_NE(first.standardError().find("Kavrinet: no display (" + std::string(test.why) +
+                                             "); observing without a status item\n"),
+                  std::string::npos)
+            << first.describe();
+        EXPECT_NE(TemporaryFolder::readFile(sandbox.recentEvents()).find(kAppStarted), std::string::npos);  // written
+        const json welcome = {{"present", {{"_0", {{"window", "welcome"}}}}}};
+        ASSERT_TRUE(waitUntil([&] { return sandbox.stub.withoutStates(1).size() == 1; })) << second.describe();
+        EXPECT_EQ(sandbox.stub.withoutStates(1)[0], welcome);
 
-    ChildProcess third(KAVRINET_AGENT_WITH_STUB, {}, headless, sandbox.root / "third.err");
-    EXPECT_EQ(third.waitForExit(), 0) << third.describe();
-    EXPECT_EQ(third.standardError(), "Kavrinet: no display (DISPLAY and WAYLAND_DISPLAY are unset); the running "
-                                     "agent was asked to show its window\n");
-    ASSERT_TRUE(waitUntil([&] { return sandbox.stub.withoutStates(1) == std::vector{welcome, welcome}; }))
-        << second.describe();
-    second.signal(SIGTERM);
-    EXPECT_EQ(second.waitForExit(), 0) << second.describe();
+        ChildProcess third(KAVRINET_AGENT_WITH_STUB, {}, headless, sandbox.root / "third.err");
+        EXPECT_EQ(third.waitForExit(), 0) << third.describe();
+        EXPECT_EQ(third.standardError(),
+                  "Kavrinet: no display (" + std::string(test.why) + "); the running agent was asked to show its window\n");
+        ASSERT_TRUE(waitUntil([&] { return sandbox.stub.withoutStates(1) == std::vector{welcome, welcome}; }))
+            << second.describe();
+        second.signal(SIGTERM);
+        EXPECT_EQ(second.waitForExit(), 0) << second.describe();
+    }
 }
 
 }  // namespace
