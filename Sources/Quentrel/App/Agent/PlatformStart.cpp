@@ -2,18 +2,22 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QThread>
 
+#include "Platform/Desktop/ConnectionLoss.h"
 #include "Quentrel/App/DisplayCheck.h"
 
 namespace quentrel {
@@ -59,8 +63,10 @@ constexpr std::string_view kDisplayEndMessages[] = {
     "The Wayland connection broke",
     "The Wayland connection experienced a fatal error",
 };
-// How long a thread of Qt's that reported the end waits for the main thread to finish; past it,
-// Qt's own end goes on (the main thread is stuck, and nothing would be finished anyway).
+// The category of Qt's messages that name none, these among them.
+constexpr char kDefaultCategory[] = "default";
+// How long another thread that met the end waits for the main thread to finish; past it, the
+// library's own end goes on (the main thread is stuck, and nothing would be finished anyway).
 constexpr auto kFinishWait = std::chrono::seconds(10);
 
 // The agent's finish, run once on the main thread, by the end of the event loop or of the display.
@@ -111,15 +117,12 @@ bool onMainThread() {
     return application && QThread::currentThread() == application->thread();
 }
 
-// A message of another thread only hands the finish to the main thread: the store and the
-// delegate belong there. That thread then waits, so that Qt does not end the process meanwhile.
-void watchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+// The display has ended. On the main thread the finish runs here (at once, unless it has run);
+// another thread only hands it to the main thread, as the store and the delegate belong there, and
+// waits, so that the library that met the end does not end the process meanwhile. Returns only
+// when the finish did not come to its end.
+void displayEnded() {
     Finish& finish = finishing();
-    finish.passOn(type, context, text);
-    bool displayEnded = false;
-    for (std::string_view start : kDisplayEndMessages)
-        displayEnded = displayEnded || text.startsWith(QLatin1String(start.data(), qsizetype(start.size())));
-    if (!displayEnded) return;
     if (onMainThread()) {
         finishOnce();
         if (finishState() == Finish::State::done) endFinished();
@@ -136,6 +139,38 @@ void watchMessage(QtMsgType type, const QMessageLogContext& context, const QStri
     }
     std::unique_lock lock(finish.mutex);
     if (finish.done.wait_for(lock, kFinishWait, [&] { return finish.state == Finish::State::done; })) endFinished();
+}
+
+// Logging rules (QT_LOGGING_RULES, QT_LOGGING_CONF, qtlogging.ini) may silence the warnings of
+// Qt's default category, and Qt then drops them before any handler sees them; the display-end
+// messages are among them. So the filter keeps those warnings on, and remembers whether the rules
+// wanted them, so that the watch passes on only what the rules let through.
+struct DefaultWarnings {
+    QLoggingCategory::CategoryFilter rules = nullptr;
+    std::atomic<bool> silenced = false;
+};
+
+DefaultWarnings& defaultWarnings() {
+    static DefaultWarnings warnings;
+    return warnings;
+}
+
+bool isDefaultCategory(const char* category) { return !category || std::strcmp(category, kDefaultCategory) == 0; }
+
+// Called by Qt for each category, with its lock held, whenever the rules are applied.
+void keepDefaultWarnings(QLoggingCategory* category) {
+    DefaultWarnings& warnings = defaultWarnings();
+    if (warnings.rules) warnings.rules(category);
+    if (!isDefaultCategory(category->categoryName())) return;
+    warnings.silenced = !category->isWarningEnabled();
+    category->setEnabled(QtWarningMsg, true);
+}
+
+void watchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const bool silenced = type == QtWarningMsg && isDefaultCategory(context.category) && defaultWarnings().silenced;
+    if (!silenced) finishing().passOn(type, context, text);
+    for (std::string_view start : kDisplayEndMessages)
+        if (text.startsWith(QLatin1String(start.data(), qsizetype(start.size())))) return displayEnded();
 }
 
 }  // namespace
@@ -165,7 +200,9 @@ PlatformStart::PlatformStart(int argc, char** argv) {
 }
 
 PlatformStart::~PlatformStart() {
-    if (finishing().passOn) qInstallMessageHandler(finishing().passOn);
+    if (!finishing().passOn) return;
+    qInstallMessageHandler(finishing().passOn);
+    QLoggingCategory::installFilter(defaultWarnings().rules);
 }
 
 void PlatformStart::finishWhenDisplayEnds(std::function<void()> finish) {
@@ -173,6 +210,8 @@ void PlatformStart::finishWhenDisplayEnds(std::function<void()> finish) {
     // The handler that the start put back, known before the watch can see its first message.
     finishing().passOn = held().passOn;
     qInstallMessageHandler(watchMessage);
+    defaultWarnings().rules = QLoggingCategory::installFilter(keepDefaultWarnings);
+    platform::interceptConnectionLoss(displayEnded);
 }
 
 void PlatformStart::finish() { finishOnce(); }

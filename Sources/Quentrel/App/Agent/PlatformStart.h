@@ -22,9 +22,11 @@ namespace quentrel {
 // asked for started; dropped when Qt fell back, since missingDisplay() then says in one line what
 // they tell one platform at a time.
 //
-// Later, when the display's connection ends, Qt says so and ends the process with status 1 right
-// after (see PlatformStart.cpp); once the agent has something to finish, it finishes first and
-// ends with status 0 instead.
+// Later, when the display's connection ends, the library in the process that meets it first ends
+// the process with status 1: Qt after a warning (see PlatformStart.cpp), GDK (which Qt's GTK theme
+// brings) on X11 or Wayland, libICE when the session manager has gone (platform::ConnectionLoss). Once the
+// agent has something to finish, it finishes first and ends with status 0 instead, whatever the
+// logging rules say of Qt's warnings.
 class PlatformStart {
 public:
     // `argc` and `argv` as main() got them.
@@ -41,8 +43,8 @@ public:
     // the agent starts with the same environment, would find none either.
     bool fellBack() const { return fellBack_; }
 
-    // From now on, the end of the display's connection runs `finish` (once, on the main thread)
-    // and ends the process with status 0.
+    // From now on, the end of the display's or the session manager's connection runs `finish`
+    // (once, on the main thread) and ends the process with status 0.
     void finishWhenDisplayEnds(std::function<void()> finish);
     // Runs that `finish` now unless it has run; main thread. For the end of the event loop.
     void finish();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -191,19 +192,45 @@ std::vector<std::string> loggedEvents(const std::string& log) {
 }
 
 // Its X server or its Wayland compositor ends under the agent with scripted drives, while a work
-// session is open and the newest event waits for its delayed write: the agent ends as on quit.
-TEST(AgentDesktop, WhenItsDisplayEndsTheAgentEndsAsOnQuitWithBothFilesWritten) {
+// session is open and the newest event waits for its delayed write: the agent ends as on quit. So
+// it does when a session manager logs out and goes before the agent has closed its connection.
+// So it does where a GTK desktop's name brings Qt's GTK theme, whose GDK meets the end of the
+// display first and would end the process itself, and where logging rules (in the environment or in a file)
+// silence Qt's warnings, the one that says the display ended among them: they stay silent.
+TEST(AgentDesktop, WhenItsDisplayOrSessionEndsTheAgentEndsAsOnQuitWithBothFilesWritten) {
     REQUIRE_PROGRAMS("Xvfb", "weston");
-    for (const bool wayland : {false, true}) {
+    enum class End { xServer, compositor, sessionManager };
+    const struct {
+        const char* name;
+        End end;
+        std::map<std::string, std::string> environment;
+        bool silenced = false;
+    } cases[] = {
+        {"Xvfb", End::xServer, {}},
+        {"weston", End::compositor, {}},
+        {"Xvfb on Xfce", End::xServer, {{"XDG_CURRENT_DESKTOP", "XFCE"}}},
+        {"weston on GNOME", End::compositor, {{"XDG_CURRENT_DESKTOP", "GNOME"}}},
+        {"Xvfb, warnings off", End::xServer, {{"QT_LOGGING_RULES", "*.warning=false"}}, true},
+        {"weston, warnings off", End::compositor, {{"QT_LOGGING_RULES", "*.warning=false"}}, true},
+        {"Xvfb, warnings off in a file", End::xServer, {{"QT_LOGGING_CONF", "rules.ini"}}, true},
+        {"weston, default warnings off in a file", End::compositor, {{"QT_LOGGING_CONF", "rules.ini"}}, true},
+        {"the session manager on MATE", End::sessionManager, {{"XDG_CURRENT_DESKTOP", "MATE"}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
         AgentSandbox sandbox;
         TemporaryFolder::writeFile(sandbox.config / "local.mirosal.Kavrinet.plist",
                                    "<plist><dict><key>backgroundPolling</key><true/></dict></plist>");
+        TemporaryFolder::writeFile(sandbox.root / "rules.ini",
+                                   test.end == End::compositor ? "[Rules]\ndefault.warning=false\n" : "[Rules]\n*.warning=false\n");
         auto env = sandbox.environment();
         env.erase("QT_QPA_PLATFORM");
         env["KAVRINET_LAUNCH_EVENT"] = kLoginLaunch;
+        for (const auto& [name, value] : test.environment)
+            env[name] = name == "QT_LOGGING_CONF" ? (sandbox.root / value).string() : value;
         std::optional<XServer> x;
-        std::optional<ChildProcess> compositor;
-        if (wayland) {
+        std::optional<ChildProcess> compositor, manager;
+        if (test.end == End::compositor) {
             env["WAYLAND_DISPLAY"] = "wayland-9";
             const std::vector<std::string> headless{"--backend=headless-backend.so", "--shell=kiosk-shell.so", "--socket=wayland-9"};
             compositor.emplace(which("weston"), headless, env, sandbox.root / "weston.err");
@@ -213,11 +240,18 @@ TEST(AgentDesktop, WhenItsDisplayEndsTheAgentEndsAsOnQuitWithBothFilesWritten) {
         } else {
             env["DISPLAY"] = x.emplace(sandbox).display;
         }
+        if (test.end == End::sessionManager) {  // it prints where it listens
+            manager.emplace(KAVRINET_SESSION_MANAGER_STUB, std::vector<std::string>{}, env, sandbox.root / "manager.out");
+            ASSERT_TRUE(waitUntil([&] { return manager->standardError().ends_with("\n"); })) << manager->describe();
+            env["SESSION_MANAGER"] = manager->standardError().substr(0, manager->standardError().size() - 1);
+        }
         ChildProcess agent(KAVRINET_AGENT_WITH_DRIVES, {}, env, sandbox.root / "agent.err");
         ASSERT_TRUE(waitUntil([&] { return loggedEvents(agent.standardError()).size() >= 6; })) << agent.describe();
         const auto sessionsFile = sandbox.data / "QuentrelProduct" / "session-summaries.json";
         const std::string before = TemporaryFolder::readFile(sandbox.recentEvents()) + TemporaryFolder::readFile(sessionsFile);
-        x ? x->end() : compositor->signal(SIGKILL);
+        if (test.end == End::xServer) x->end();
+        if (test.end == End::compositor) compositor->signal(SIGKILL);
+        if (test.end == End::sessionManager) manager->signal(SIGTERM);
         EXPECT_EQ(agent.waitForExit(), 0) << agent.describe();
 
         const json events = json::parse(TemporaryFolder::readFile(sandbox.recentEvents()), nullptr, false);
@@ -225,12 +259,22 @@ TEST(AgentDesktop, WhenItsDisplayEndsTheAgentEndsAsOnQuitWithBothFilesWritten) {
         ASSERT_TRUE(events.is_array() && sessions.is_array() && sessions.size() == 1) << events << sessions;
         std::vector<std::string> written;  // newest first in the file
         for (const json& event : events) written.insert(written.begin(), event.value("message", ""));
-        EXPECT_EQ(written, loggedEvents(agent.standardError()));
+        const std::string log = agent.standardError();
+        EXPECT_EQ(written, loggedEvents(log));
         EXPECT_EQ(sessions[0]["endReason"], "appQuit");
         EXPECT_GT(sessions[0]["bytesRead"].get<std::uint64_t>(), 0u);
-        std::printf("%s ended. Before, on disk: \"%s\". After: %zu events, the newest %s; sessions %s; the agent %s\n",
-                    wayland ? "weston" : "Xvfb", before.c_str(), written.size(), written.empty() ? "" : written.back().c_str(),
-                    sessions.dump().c_str(), agent.state().c_str());
+        std::vector<std::string> foreign;  // lines of Qt and the libraries, not of the agent's own log
+        std::istringstream lines(log);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("[local.mirosal.Kavrinet:") == std::string::npos) foreign.push_back(line);
+        if (test.silenced) {
+            EXPECT_EQ(log.find("connection broke"), std::string::npos) << log;
+        }
+        std::printf("%s ended. Before, on disk: \"%s\". After: %zu events, the newest %s; sessions %s; the agent %s; "
+                    "%zu lines on stderr not of its own log%s%s\n",
+                    test.name, before.c_str(), written.size(), written.empty() ? "" : written.back().c_str(),
+                    sessions.dump().c_str(), agent.state().c_str(), foreign.size(), foreign.empty() ? "" : ", the last: ",
+                    foreign.empty() ? "" : foreign.back().c_str());
     }
 }
 
