@@ -117,6 +117,35 @@ TEST(Installation, TwoInstallsUnderAKoreanPrefixAndTheUninstallLeaveTheTreeAsItW
     EXPECT_EQ(pathsUnder(folder.path(), ""), before);
 }
 
+// The uninstall may run as root over lists as writable as the prefix: unless every line of both
+// names a path inside the prefix (a folder may also be the prefix or above it), it names the line
+// and removes nothing.
+TEST(Installation, TheUninstallRefusesAListThatNamesAPathOutsideItsPrefixAndRemovesNothing) {
+    const std::pair<std::string, std::string> cases[] = {  // a list, and its line under the case's folder
+        {"install-manifest.txt", "/한글 프로그램/../한글 프로그램 2/x"},
+        {"install-manifest.txt", "/한글 프로그램 2/x"},  // named like the prefix, but beside it
+        {"install-manifest.txt", ""},
+        {"install-folders.txt", "/한글"},  // not above the prefix, though its name begins so
+        {"install-folders.txt", "/한글 프로그램/.."}};
+    for (const auto& [list, line] : cases) {
+        TemporaryFolder folder;
+        const std::filesystem::path prefix = folder / "한글 프로그램", lists = prefix / "share/kavrinet";
+        capture("cd '" + folder.path().string() + "' && mkdir -p '한글 프로그램/share/kavrinet' '한글 프로그램 2' 한글 && "
+                "touch '한글 프로그램/kavrinet' '한글 프로그램 2/x'");
+        // Lines that may be removed come first.
+        const std::string listed = line.empty() ? "" : folder.path().string() + line;
+        const std::string added = listed + "\n";
+        const bool files = list == "install-manifest.txt";
+        TemporaryFolder::writeFile(lists / "install-manifest.txt", prefix.string() + "/kavrinet\n" + (files ? added : ""));
+        TemporaryFolder::writeFile(lists / "install-folders.txt", prefix.string() + "\n" + (files ? "" : added));
+        const auto before = pathsUnder(folder.path(), "");
+        const std::string said = uninstall(prefix);
+        EXPECT_TRUE(said.ends_with("\n1\n") && said.find((lists / list).string() + ", line 2, '" + listed + "'") !=
+                                                 std::string::npos) << said;
+        EXPECT_EQ(pathsUnder(folder.path(), ""), before) << listed;
+    }
+}
+
 // What a Debian maintainer checks: lintian, the metainfo software centres read, a Korean font
 // among the dependencies, and icons of the sizes their folders name.
 TEST(Installation, TheDebianPackageHoldsTheSameTreeUnderUsrAndPassesTheChecksOfADebianMaintainer) {
