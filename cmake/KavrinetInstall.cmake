@@ -8,6 +8,7 @@
 #   PREFIX/share/man/man1/kavrinet.1.gz
 #   PREFIX/share/doc/kavrinet/{copyright,changelog.gz}
 #   PREFIX/share/kavrinet/install-manifest.txt    what this install put there (not in the package)
+#   PREFIX/share/kavrinet/install-folders.txt     the folders it made there (not in the package)
 # Folders are made 0755 and files 0644 (programs 0755) whatever the umask of whoever installs.
 # The agent finds its bundle, and the login item its program, through its own resolved path, so a
 # start through the link runs the installed bundle and never the build folder.
@@ -27,21 +28,22 @@ set(_kavrinet_doc "${CMAKE_INSTALL_DATAROOTDIR}/doc/kavrinet")
 
 # The install's own helpers. CMake 3.25 makes the folders of an install as the umask has them, so
 # kavrinet_install() below makes each destination first, and those of its parents that are missing,
-# 0755; what the install writes itself it makes 0644 and adds to the install's list.
+# 0755, and keeps the folders it made for the install's list; what the install writes itself it
+# makes 0644 and adds to the install's list. The prefix is normalised first (CMake keeps a "//" or
+# ".." of --prefix), so that the lists name each path as the uninstall compares it.
 set(_kavrinet_folder_permissions
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(CODE "set(kavrinet_folder_permissions ${_kavrinet_folder_permissions})")
 install(CODE [=[
+  cmake_path(NORMAL_PATH CMAKE_INSTALL_PREFIX)
   function(kavrinet_install_folder folder)
-    set(missing "")
-    while(NOT folder STREQUAL "" AND NOT IS_DIRECTORY "${folder}")
-      list(PREPEND missing "${folder}")
-      get_filename_component(folder "${folder}" DIRECTORY)
-    endwhile()
-    foreach(folder IN LISTS missing)
+    if(NOT folder STREQUAL "" AND NOT IS_DIRECTORY "${folder}")
+      get_filename_component(parent "${folder}" DIRECTORY)
+      kavrinet_install_folder("${parent}")
       file(MAKE_DIRECTORY "${folder}")
       file(CHMOD "${folder}" PERMISSIONS ${kavrinet_folder_permissions})
-    endforeach()
+      set_property(GLOBAL APPEND PROPERTY kavrinet_made_folders "${folder}")
+    endif()
   endfunction()
   function(kavrinet_install_text path content)
     get_filename_component(folder "${path}" DIRECTORY)
@@ -161,25 +163,49 @@ StartupWMClass=Kavrinet
 ")
 ]=])
 
-# The list of what this install put under its prefix, kept with the install for
-# scripts/uninstall.sh: CMake's own, in the build folder, is rewritten by every install from there,
-# cpack's included. An install over an earlier one keeps that one's files in the list. A staged
-# install (DESTDIR, as cpack's) gets none: its files end up elsewhere, and a package has dpkg's
-# own list. Deferred to the end of the top folder, so that it is the last install rule and sees
-# every file.
+# The lists of what this install put under its prefix and of the folders it made there, kept with
+# the install for scripts/uninstall.sh: CMake's own, in the build folder, is rewritten by every
+# install from there, cpack's included. An install over an earlier one keeps that one's lines. A
+# staged install (DESTDIR, as cpack's) gets none: its files end up elsewhere, and a package has
+# dpkg's own list. Deferred to the end of the top folder, so that it is the last install rule and
+# sees every file.
 function(_kavrinet_install_manifest)
-  install(CODE "set(kavrinet_manifest \"${CMAKE_INSTALL_DATADIR}/kavrinet/install-manifest.txt\")")
+  install(CODE "set(kavrinet_lists \"${CMAKE_INSTALL_DATADIR}/kavrinet\")")
   install(CODE [=[
-    if("$ENV{DESTDIR}" STREQUAL "")
-      set(manifest "${CMAKE_INSTALL_PREFIX}/${kavrinet_manifest}")
-      set(files ${CMAKE_INSTALL_MANIFEST_FILES})
-      if(EXISTS "${manifest}")
-        file(STRINGS "${manifest}" earlier)
-        list(APPEND files ${earlier})
+    # Writes the lines of `lines` and then those of the list there before that are not among them,
+    # each once. Strings, not CMake lists: a line is kept byte for byte, whatever the bytes of a
+    # folder's name (a "[" would join list items, and file(STRINGS) cuts at every byte that is not
+    # ASCII).
+    function(kavrinet_install_list path lines)
+      if(EXISTS "${path}")
+        file(READ "${path}" earlier)
+        string(APPEND lines "\n${earlier}")
       endif()
-      list(REMOVE_DUPLICATES files)
-      list(JOIN files "\n" lines)
-      kavrinet_install_text("${manifest}" "${lines}\n")
+      set(kept "")
+      string(APPEND lines "\n")
+      while(NOT lines STREQUAL "")
+        string(FIND "${lines}" "\n" end)
+        string(SUBSTRING "${lines}" 0 ${end} line)
+        math(EXPR end "${end} + 1")
+        string(SUBSTRING "${lines}" ${end} -1 lines)
+        string(FIND "\n${kept}" "\n${line}\n" seen)
+        if(NOT line STREQUAL "" AND seen EQUAL -1)
+          string(APPEND kept "${line}\n")
+        endif()
+      endwhile()
+      kavrinet_install_text("${path}" "${kept}")
+      set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
+    endfunction()
+    if("$ENV{DESTDIR}" STREQUAL "")
+      set(lists "${CMAKE_INSTALL_PREFIX}/${kavrinet_lists}")
+      # Made before the lists are written, so that it is among the folders made; the list of files
+      # names neither list (the uninstall removes both last).
+      kavrinet_install_folder("${lists}")
+      string(REPLACE ";" "\n" files "${CMAKE_INSTALL_MANIFEST_FILES}")
+      get_property(folders GLOBAL PROPERTY kavrinet_made_folders)
+      string(REPLACE ";" "\n" folders "${folders}")
+      kavrinet_install_list("${lists}/install-folders.txt" "${folders}")
+      kavrinet_install_list("${lists}/install-manifest.txt" "${files}")
     endif()
   ]=])
 endfunction()

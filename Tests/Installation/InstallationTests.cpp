@@ -1,6 +1,7 @@
 // The programs as a user gets them from this build folder: installed and opened from their desktop entry, and packed.
 #include <gtest/gtest.h>
 #include <QImage>
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include "Platform/Desktop/Xdg/DesktopEntry.h"
@@ -30,23 +31,35 @@ std::string debianMode(char type, const std::string& name) {
     return name.ends_with("MacOS/Kavrinet") || name.ends_with("MacOS/KavrinetUI") ? "-rwxr-xr-x" : "-rw-r--r--";
 }
 
-std::set<std::string> filesUnder(const std::filesystem::path& root) {  // files and links, relative to root
-    std::istringstream lines(capture("cd '" + root.string() + "' && find . ! -type d -printf '%P\\n'"));
-    std::set<std::string> files;
-    for (std::string line; std::getline(lines, line);) files.insert(line);
-    return files;
+// The paths under root that `find` picks with `which`, relative to root: files and links by default.
+std::set<std::string> pathsUnder(const std::filesystem::path& root, const std::string& which = "! -type d") {
+    std::istringstream lines(capture("cd '" + root.string() + "' && find . -mindepth 1 " + which + " -printf '%P\\n'"));
+    std::set<std::string> paths;
+    for (std::string line; std::getline(lines, line);) paths.insert(line);
+    return paths;
+}
+
+// The status of `cmake --install` from this build folder, under a restrictive umask.
+std::string install(const std::filesystem::path& prefix) {
+    return capture("umask 027 && '" KAVRINET_CMAKE "' --install '" KAVRINET_BUILD_DIR "' --prefix '" + prefix.string() +
+                   "' >/dev/null; echo $?");
+}
+
+// What scripts/uninstall.sh says, then its status.
+std::string uninstall(const std::filesystem::path& prefix) {
+    return capture("'" KAVRINET_SOURCE_DIR "/scripts/uninstall.sh' '" + prefix.string() + "' 2>&1; echo $?");
 }
 
 TEST(Installation, TheEntryOfAnInstallUnderAnyPrefixStartsTheInstalledAgentWhichShowsItsWelcome) {
     REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwininfo", "gio", "desktop-file-validate", "dbus-send");
     agenttest::AgentSandbox sandbox;
-    const std::filesystem::path prefix = sandbox.root / "a prefix";  // a blank, quoted on the Exec line
+    // A blank, quoted on the Exec line; the install makes the prefix and the folder above it.
+    const std::filesystem::path prefix = sandbox.root / "opt" / "a prefix";
     const std::string entry = (prefix / kEntry).string();
-    ASSERT_EQ(capture("umask 027 && '" KAVRINET_CMAKE "' --install '" KAVRINET_BUILD_DIR "' --prefix '" +
-                      prefix.string() + "' >/dev/null; echo $?"), "0\n");
+    ASSERT_EQ(install(prefix), "0\n");
     auto installed = kTree;
-    installed.insert(kManifest);
-    EXPECT_EQ(filesUnder(prefix), installed);
+    installed.insert({kManifest, "share/kavrinet/install-folders.txt"});
+    EXPECT_EQ(pathsUnder(prefix), installed);
     std::istringstream modes(capture("cd '" + prefix.string() + "' && find . -mindepth 1 -printf '%M %p\\n'"));
     for (std::string mode, name; modes >> mode >> name;) EXPECT_EQ(mode, debianMode(mode[0], name)) << name;
     // The login item the installed agent writes is the other entry a desktop reads.
@@ -83,8 +96,54 @@ TEST(Installation, TheEntryOfAnInstallUnderAnyPrefixStartsTheInstalledAgentWhich
     const std::string package = (sandbox.root / "package").string();
     EXPECT_EQ(capture("mkdir '" + package + "' && cd '" + package + "' && '" KAVRINET_CPACK "' -G DEB --config '"
                       KAVRINET_BUILD_DIR "/CPackConfig.cmake' >/dev/null; echo $?"), "0\n");
-    EXPECT_EQ(std::system(("'" KAVRINET_SOURCE_DIR "/scripts/uninstall.sh' '" + prefix.string() + "'").c_str()), 0);
-    EXPECT_EQ(filesUnder(prefix), std::set<std::string>{});
+    EXPECT_EQ(uninstall(prefix), "0\n");
+    EXPECT_FALSE(std::filesystem::exists(sandbox.root / "opt"));
+}
+
+// The update of an install from source: an install again under a prefix of Korean words keeps its
+// list as it was, and the uninstall then leaves the tree as it was before the first install, with
+// the folders that were there already (a user's menu folder, say).
+TEST(Installation, TwoInstallsUnderAKoreanPrefixAndTheUninstallLeaveTheTreeAsItWas) {
+    TemporaryFolder folder;
+    const std::filesystem::path prefix = folder / "한글 프로그램";
+    std::filesystem::create_directories(prefix / "share/applications");
+    const auto before = pathsUnder(folder.path(), "");
+    for (int time = 0; time < 2; ++time) {
+        ASSERT_EQ(install(prefix), "0\n");
+        const std::string listed = TemporaryFolder::readFile(prefix / kManifest);
+        EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), std::ssize(kTree)) << listed;
+    }
+    EXPECT_EQ(uninstall(prefix), "0\n");
+    EXPECT_EQ(pathsUnder(folder.path(), ""), before);
+}
+
+// The uninstall may run as root over lists as writable as the prefix: unless every line of both
+// names a path inside the prefix (a folder may also be the prefix or above it), it names the line
+// and removes nothing.
+TEST(Installation, TheUninstallRefusesAListThatNamesAPathOutsideItsPrefixAndRemovesNothing) {
+    const std::pair<std::string, std::string> cases[] = {  // a list, and its line under the case's folder
+        {"install-manifest.txt", "/한글 프로그램/../한글 프로그램 2/x"},
+        {"install-manifest.txt", "/한글 프로그램 2/x"},  // named like the prefix, but beside it
+        {"install-manifest.txt", ""},
+        {"install-folders.txt", "/한글"},  // not above the prefix, though its name begins so
+        {"install-folders.txt", "/한글 프로그램/.."}};
+    for (const auto& [list, line] : cases) {
+        TemporaryFolder folder;
+        const std::filesystem::path prefix = folder / "한글 프로그램", lists = prefix / "share/kavrinet";
+        capture("cd '" + folder.path().string() + "' && mkdir -p '한글 프로그램/share/kavrinet' '한글 프로그램 2' 한글 && "
+                "touch '한글 프로그램/kavrinet' '한글 프로그램 2/x'");
+        // Lines that may be removed come first.
+        const std::string listed = line.empty() ? "" : folder.path().string() + line;
+        const std::string added = listed + "\n";
+        const bool files = list == "install-manifest.txt";
+        TemporaryFolder::writeFile(lists / "install-manifest.txt", prefix.string() + "/kavrinet\n" + (files ? added : ""));
+        TemporaryFolder::writeFile(lists / "install-folders.txt", prefix.string() + "\n" + (files ? "" : added));
+        const auto before = pathsUnder(folder.path(), "");
+        const std::string said = uninstall(prefix);
+        EXPECT_TRUE(said.ends_with("\n1\n") && said.find((lists / list).string() + ", line 2, '" + listed + "'") !=
+                                                 std::string::npos) << said;
+        EXPECT_EQ(pathsUnder(folder.path(), ""), before) << listed;
+    }
 }
 
 // What a Debian maintainer checks: lintian, the metainfo software centres read, a Korean font
@@ -97,7 +156,7 @@ TEST(Installation, TheDebianPackageHoldsTheSameTreeUnderUsrAndPassesTheChecksOfA
                                      KAVRINET_CPACK "' -G DEB --config '"
                                      KAVRINET_BUILD_DIR "/CPackConfig.cmake' >/dev/null && dpkg-deb -x " + deb +
                                      " tree && grep ^Exec= tree/usr/share/applications/* && dpkg-deb -f " + deb + " Depends");
-    EXPECT_EQ(filesUnder(folder / "tree/usr"), kTree);
+    EXPECT_EQ(pathsUnder(folder / "tree/usr"), kTree);
     EXPECT_TRUE(made.starts_with("Exec=/usr/bin/kavrinet\n")) << made;  // the final prefix, not the staging one
     for (const char* dependency :
          {"fonts-nanum | fonts-noto-cjk", "libc6 (", "libqt6widgets6 (", "libqt6dbus6 (", "libqt6svg6 (", "libudev1 ("})
