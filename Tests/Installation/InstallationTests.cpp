@@ -66,6 +66,14 @@ TEST(Installation, TheEntryOfAnInstallUnderAnyPrefixStartsTheInstalledAgentWhich
     const std::filesystem::path loginItem = sandbox.root / "local.mirosal.Kavrinet.desktop";
     TemporaryFolder::writeFile(loginItem, platform::XdgAutostartLoginItem::entryContents(prefix / kAgent));
     EXPECT_EQ(capture("desktop-file-validate '" + entry + "' '" + loginItem.string() + "' 2>&1"), "");
+    // Desktops list the login item with its icon and comment, which are the menu entry's.
+    const auto menu = platform::parseDesktopEntry(TemporaryFolder::readFile(entry));
+    const auto login = platform::parseDesktopEntry(TemporaryFolder::readFile(loginItem));
+    ASSERT_TRUE(menu && login);
+    for (const char* key : {"Icon", "Comment", "Comment[ko]"}) {
+        EXPECT_TRUE(menu->raw(key)) << key;
+        EXPECT_EQ(menu->string(key), login->string(key)) << key;
+    }
 
     agenttest::XServer x(sandbox);
     auto env = agenttest::onDisplay(sandbox, x, std::nullopt);
