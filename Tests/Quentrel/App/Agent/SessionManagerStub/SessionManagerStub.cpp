@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -26,10 +25,10 @@ Status registerClient(SmsConn client, SmPointer, char*) {
     return 1;
 }
 
+// Of what clients send, only the registration and properties need an answer or a release.
 Status acceptClient(SmsConn, SmPointer, unsigned long* mask, SmsCallbacks* callbacks, char**) {
-    std::memset(callbacks, 0, sizeof *callbacks);
+    *callbacks = {};
     callbacks->register_client.callback = registerClient;
-    // The rest of what clients send needs no answer here.
     callbacks->interact_request.callback = [](SmsConn, SmPointer, int) {};
     callbacks->interact_done.callback = [](SmsConn, SmPointer, Bool) {};
     callbacks->save_yourself_request.callback = [](SmsConn, SmPointer, int, Bool, int, Bool, Bool) {};
