@@ -1,6 +1,7 @@
 #include "TrayStatusItem.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -123,6 +124,16 @@ std::optional<ScreenRect> TrayStatusItem::buttonFrame() const {
     return QuickViewAnchor::fromTopLeftOrigin({double(frame.x()), double(frame.y()), double(frame.width()),
                                                double(frame.height())},
                                               primary->geometry().height());
+}
+
+std::optional<ScreenPoint> TrayStatusItem::pointerPosition() const {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary || QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    const QPoint pointer = QCursor::pos();
+    if (!QGuiApplication::screenAt(pointer)) return std::nullopt;
+    const ScreenRect at =
+        QuickViewAnchor::fromTopLeftOrigin({double(pointer.x()), double(pointer.y()), 0, 0}, primary->geometry().height());
+    return ScreenPoint{at.x, at.y};
 }
 
 void TrayStatusItem::statusNotifierHostRegistered() { checkStatusNotifierHost(); }
