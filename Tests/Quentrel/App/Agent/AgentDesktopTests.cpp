@@ -155,7 +155,9 @@ TEST(AgentDesktop, AStatusNotifierWatcherThatAppearsLaterGetsTheItem) {
     ASSERT_TRUE(bus.registerService("org.kde.StatusNotifierWatcher"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !watcher.items().isEmpty(); }, int(agenttest::kPatience * 1000)))
         << agent.standardError();
-    const std::string item = "gdbus call --session --dest " + watcher.items().value(0).toStdString() + " -o ";
+    // (In UTF-8, so that gdbus prints the Korean labels as they are in any locale.)
+    const std::string item =
+        "LC_ALL=C.UTF-8 gdbus call --session --dest " + watcher.items().value(0).toStdString() + " -o ";
     const std::string menu = item + "/MenuBar -m com.canonical.dbusmenu.";  // the item's Menu
     const std::string layout = agenttest::capture(menu + "GetLayout -- 0 -1 '@as []'");
     std::vector<std::string> ids, labels;  // each child is <(id, {…, 'label': <'…'>, …}, @av [])>
