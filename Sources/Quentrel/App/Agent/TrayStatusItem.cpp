@@ -130,7 +130,11 @@ std::optional<ScreenPoint> TrayStatusItem::pointerPosition() const {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary || QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
     const QPoint pointer = QCursor::pos();
-    if (!QGuiApplication::screenAt(pointer)) return std::nullopt;
+    // Elsewhere than on a panel it is not where a click on a tray was: XWayland, for one, learns
+    // where the pointer is only over X11 windows, and keeps its last place there while the pointer
+    // is on the desktop's own panel.
+    const QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen || screen->availableGeometry().contains(pointer)) return std::nullopt;
     const ScreenRect at =
         QuickViewAnchor::fromTopLeftOrigin({double(pointer.x()), double(pointer.y()), 0, 0}, primary->geometry().height());
     return ScreenPoint{at.x, at.y};

@@ -67,7 +67,6 @@ TEST(QuickViewAnchor, OnATrayWithoutGeometryTheQuickViewOpensAtTheClickElseBesid
         {"right", {0, 0, 1876, 1080}, std::nullopt, 1516, 0},
         {"right", {0, 0, 1876, 1080}, ScreenPoint{1898, 780}, 1516, 342},
         {"none: the top right", whole, std::nullopt, 1532, 654},
-        {"none, as a panel that hides itself", whole, ScreenPoint{1202, 22}, 1022, 0},
         {"top and bottom: the top", {0, 48, 1920, 1004}, std::nullopt, 1532, 626},
     };
     for (const Row& row : rows) {
