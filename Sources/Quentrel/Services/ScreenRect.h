@@ -28,4 +28,16 @@ struct ScreenRect {
     friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
 };
 
+// A point in the same coordinates.
+struct ScreenPoint {
+    double x = 0;
+    double y = 0;
+};
+
+// One screen: its whole frame and the part windows may use (without panels and docks).
+struct ScreenGeometry {
+    ScreenRect frame;
+    ScreenRect visibleFrame;
+};
+
 }  // namespace quentrel

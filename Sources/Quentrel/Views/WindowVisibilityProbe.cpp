@@ -1,13 +1,31 @@
 #include "WindowVisibilityProbe.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWindow>
 
 #include "ApplicationHiddenState.h"
+#include "Platform/Desktop/X11/X11WindowView.h"
 #include "Quentrel/Stores/ObserverStore.h"
 
 namespace quentrel {
+
+namespace {
+
+const platform::X11WindowView& windowManagerView() {
+    static const platform::X11WindowView view;
+    return view;
+}
+
+}  // namespace
+
+bool WindowVisibilityProbe::inView(const QWidget& window) {
+    if (!window.isVisible() || window.isMinimized()) return false;
+    if (ApplicationHiddenState::shared().isHidden()) return false;
+    const QWindow* native = window.windowHandle();
+    return native && native->isExposed() && !windowManagerView().keptOutOfView(*native);
+}
 
 WindowVisibilityProbe::WindowVisibilityProbe(Changed changed, QWidget* parent)
     : QWidget(parent), surfaceID_(platform::UUID::random()), changed_(std::move(changed)) {
@@ -38,11 +56,7 @@ void WindowVisibilityProbe::report(bool visible) {
 
 bool WindowVisibilityProbe::computeVisible() const {
     const QWidget* window = this->window();
-    if (!window || window == this) return false;  // in no window
-    if (!window->isVisible() || window->isMinimized()) return false;
-    if (ApplicationHiddenState::shared().isHidden()) return false;
-    const QWindow* native = window->windowHandle();
-    return native && native->isExposed();
+    return window && window != this && inView(*window);  // never in no window
 }
 
 void WindowVisibilityProbe::updateVisibility() {
@@ -57,6 +71,7 @@ void WindowVisibilityProbe::detach() {
     if (nativeWindow_) nativeWindow_->removeEventFilter(this);
     nativeWindow_ = nullptr;
     QObject::disconnect(hiddenConnection_);
+    if (window_ && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
     window_ = nullptr;
     if (lastVisible_) report(false);
 }
@@ -76,6 +91,8 @@ void WindowVisibilityProbe::followWindow() {
     watchNativeWindow();
     hiddenConnection_ =
         connect(&ApplicationHiddenState::shared(), &ApplicationHiddenState::hiddenChanged, this, [this] { scheduleUpdate(); });
+    // What the window manager does to the window without Qt's noticing.
+    QCoreApplication::instance()->installNativeEventFilter(this);
     // The first evaluation waits until the window has taken the probe in.
     scheduleUpdate();
 }
@@ -100,6 +117,12 @@ void WindowVisibilityProbe::scheduleUpdate() {
 bool WindowVisibilityProbe::event(QEvent* event) {
     if (event->type() == QEvent::ParentChange) followWindow();
     return QWidget::event(event);
+}
+
+bool WindowVisibilityProbe::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    const QWindow* native = window_ ? window_->windowHandle() : nullptr;
+    if (native && windowManagerView().announcesChange(eventType, message, *native)) scheduleUpdate();
+    return false;
 }
 
 bool WindowVisibilityProbe::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
@@ -16,18 +17,23 @@ namespace quentrel {
 class ObserverStore;
 
 // An invisible, size-less widget that a window's content embeds to learn whether that window is
-// really visible to the user: shown, not minimised, the application not hidden, and exposed on
-// screen (Qt reports no occlusion, so a fully covered window counts as visible). It calls
-// `changed` with a surface id of its own each time that answer changes, and never otherwise;
-// it starts from "not visible", so a surface that never appears reports nothing.
+// really visible to the user: in view as inView() tells it (Qt reports no occlusion, so a fully
+// covered window counts as visible). It calls `changed` with a surface id of its own each time
+// that answer changes, and never otherwise; it starts from "not visible", so a surface that never
+// appears reports nothing.
 //
 // `changed` may run from the probe's destructor (a visible probe reports false when it goes),
 // which is while the embedding widget is being destroyed: it must capture only what outlives the
 // window, such as the store, never the embedding widget.
-class WindowVisibilityProbe : public QWidget, public ObserverAccessible {
+class WindowVisibilityProbe : public QWidget, public ObserverAccessible, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     using Changed = std::function<void(const platform::UUID& surfaceID, bool visible)>;
+
+    // Whether the person can see the top-level `window`: shown, not minimised, the application not
+    // hidden, exposed (mapped, on X11), and not kept out of view by the window manager (hidden
+    // while mapped, or on another workspace), which Qt does not follow.
+    static bool inView(const QWidget& window);
 
     explicit WindowVisibilityProbe(Changed changed, QWidget* parent = nullptr);
     ~WindowVisibilityProbe() override;
@@ -54,6 +60,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     // Starts watching the window the probe is in now, if that is another window than before.
     void followWindow();
     void watchNativeWindow();

@@ -107,9 +107,9 @@ void ObserverBackgroundDelegate::applicationWillTerminate() {
 
 void ObserverBackgroundDelegate::toggleQuickView() {
     const std::optional<ScreenRect> frame = statusItem_ ? statusItem_->buttonFrame() : std::nullopt;
-    const std::optional<ScreenRect> visibleFrame =
-        environment_.mainScreenVisibleFrame ? environment_.mainScreenVisibleFrame() : std::nullopt;
-    present({std::string(ObserverUIPresentation::quickViewWindow), QuickViewAnchor::anchor(frame, visibleFrame)});
+    const std::optional<ScreenPoint> click = statusItem_ ? statusItem_->pointerPosition() : std::nullopt;
+    const std::optional<ScreenGeometry> screen = environment_.mainScreen ? environment_.mainScreen() : std::nullopt;
+    present({std::string(ObserverUIPresentation::quickViewWindow), QuickViewAnchor::anchor(frame, click, screen)});
 }
 
 void ObserverBackgroundDelegate::present(ObserverUIPresentation presentation) {

@@ -67,8 +67,8 @@ public:
         std::filesystem::path uiExecutable;
         // Makes the status item, which reports to the given events. Empty: none.
         std::function<std::unique_ptr<AgentStatusItem>(AgentStatusItem::Events events)> makeStatusItem;
-        // The visible frame of the main screen, bottom-left origin; absent without a screen.
-        std::function<std::optional<ScreenRect>()> mainScreenVisibleFrame;
+        // The main screen's frame and visible frame, bottom-left origin; absent without a screen.
+        std::function<std::optional<ScreenGeometry>()> mainScreen;
         // Shows the launch-failure alert without waiting for an answer.
         std::function<void()> showLaunchFailure;
         // False when the agent runs without a platform for windows, on which the UI app could run.
@@ -98,7 +98,7 @@ public:
     // Queues stop, terminates a running UI app without waiting for either and stops the store
     // (which writes its files).
     void applicationWillTerminate();
-    // The status item's action: presents "quick-view" anchored at the status item.
+    // The status item's action: presents "quick-view" anchored at the status item (QuickViewAnchor).
     void toggleQuickView();
 
     // The session, for tests and diagnostics.

@@ -64,13 +64,14 @@ void writeToStandardError(std::string_view text) {
     }
 }
 
-std::optional<ScreenRect> mainScreenVisibleFrame() {
+std::optional<ScreenGeometry> mainScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return std::nullopt;
-    const QRect frame = screen->availableGeometry();
-    return QuickViewAnchor::fromTopLeftOrigin(
-        {double(frame.x()), double(frame.y()), double(frame.width()), double(frame.height())},
-        screen->geometry().height());
+    const auto converted = [height = screen->geometry().height()](const QRect& r) {
+        return QuickViewAnchor::fromTopLeftOrigin({double(r.x()), double(r.y()), double(r.width()), double(r.height())},
+                                                  height);
+    };
+    return ScreenGeometry{converted(screen->geometry()), converted(screen->availableGeometry())};
 }
 
 // Application-modal, but without a nested event loop: observation and the main queue go on while
@@ -152,7 +153,7 @@ int run(QApplication& application, PlatformStart& start, ApplicationInstance* in
     environment.makeStatusItem = [](AgentStatusItem::Events events) -> std::unique_ptr<AgentStatusItem> {
         return std::make_unique<TrayStatusItem>(std::move(events), platform::desktopLogger("StatusItem"));
     };
-    environment.mainScreenVisibleFrame = mainScreenVisibleFrame;
+    environment.mainScreen = mainScreen;
     environment.showLaunchFailure = showLaunchFailureAlert;
     std::shared_ptr<ObserverBackgroundDelegate> delegate = ObserverBackgroundDelegate::make(std::move(environment));
     *reopenTarget = delegate;

@@ -1,6 +1,7 @@
 #include "TrayStatusItem.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -123,6 +124,20 @@ std::optional<ScreenRect> TrayStatusItem::buttonFrame() const {
     return QuickViewAnchor::fromTopLeftOrigin({double(frame.x()), double(frame.y()), double(frame.width()),
                                                double(frame.height())},
                                               primary->geometry().height());
+}
+
+std::optional<ScreenPoint> TrayStatusItem::pointerPosition() const {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary || QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    const QPoint pointer = QCursor::pos();
+    // Elsewhere than on a panel it is not where a click on a tray was: XWayland, for one, learns
+    // where the pointer is only over X11 windows, and keeps its last place there while the pointer
+    // is on the desktop's own panel.
+    const QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen || screen->availableGeometry().contains(pointer)) return std::nullopt;
+    const ScreenRect at =
+        QuickViewAnchor::fromTopLeftOrigin({double(pointer.x()), double(pointer.y()), 0, 0}, primary->geometry().height());
+    return ScreenPoint{at.x, at.y};
 }
 
 void TrayStatusItem::statusNotifierHostRegistered() { checkStatusNotifierHost(); }

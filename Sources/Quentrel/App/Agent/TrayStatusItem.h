@@ -48,6 +48,10 @@ public:
     ~TrayStatusItem() override;
 
     std::optional<ScreenRect> buttonFrame() const override;
+    // On X11 only, where the server tells where the pointer is. A StatusNotifierItem host sends
+    // the click's place with Activate, but QSystemTrayIcon drops it; the host sends Activate as
+    // the click happens, so the pointer is still there.
+    std::optional<ScreenPoint> pointerPosition() const override;
 
     // The icon once a tray host was found, else null.
     QSystemTrayIcon* trayIcon() const { return icon_.get(); }

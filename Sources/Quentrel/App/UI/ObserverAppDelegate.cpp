@@ -318,9 +318,14 @@ void ObserverAppDelegate::present(const ObserverUIPresentation& presentation) {
         showWindow(presentation.window);
         return;
     }
-    // A second quick-view request closes the panel.
-    if (quickPanel_) {
-        quickPanel_->close();
+    // A second quick-view request closes the panel the person sees. One out of view (the window
+    // manager hid it, as KWin hides an inactive application's utility windows, or unmapped,
+    // minimised or left it on another workspace) is what Qt still counts as shown and would not
+    // map again: a new panel takes its place, which the window manager takes as any new window,
+    // in view.
+    const QPointer<ObserverQuickPanel> unseen = quickPanel_;
+    if (unseen && WindowVisibilityProbe::inView(*unseen)) {
+        unseen->close();
         return;
     }
     if (!presentation.anchor) {
@@ -355,6 +360,8 @@ void ObserverAppDelegate::present(const ObserverUIPresentation& presentation) {
     });
     const QSize fitting = panel->size();
     quickPanel_ = panel;
+    // Once the new one is there, so that the UI is not left empty meanwhile.
+    if (unseen) unseen->close();
 
     ApplicationHiddenState::shared().setHidden(false);
     panel->show();

@@ -100,8 +100,9 @@ private:
 
 // The quick view's floating panel: a frameless tool window that stays above the others. It is not
 // a popup, which would grab the input and close on any click outside; it closes on Escape, on a
-// second quick-view request, on its content's close action and when a window opens. Its size is
-// always its content's fitting size, and each new size is placed again.
+// second quick-view request while it is in view (one out of view gives way to a new panel), on
+// its content's close action and when a window opens. Its size is always its content's fitting
+// size, and each new size is placed again.
 class ObserverQuickPanel : public ObserverWindow {
     Q_OBJECT
 public:

@@ -8,12 +8,6 @@
 
 namespace quentrel {
 
-// One screen: its whole frame and the part windows may use (without panels and docks).
-struct ScreenGeometry {
-    ScreenRect frame;
-    ScreenRect visibleFrame;
-};
-
 // A rectangle as Qt takes it: integer device-independent pixels, origin at the top left.
 struct QtRect {
     int x = 0;

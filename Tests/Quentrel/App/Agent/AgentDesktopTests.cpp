@@ -139,12 +139,15 @@ private:
 
 // The item's menu, for hosts that open it on a click (GNOME's AppIndicator extension), holds the
 // application menu's items, each doing what that item does; a click (Activate, as Xfce's panel,
-// waybar or KDE send it) still toggles the quick view.
+// waybar or KDE send it) still toggles the quick view, anchored where the pointer clicked on the
+// panel, and beside the panel when the pointer is elsewhere.
 TEST(AgentDesktop, AStatusNotifierWatcherThatAppearsLaterGetsTheItem) {
-    REQUIRE_PROGRAMS("Xvfb", "dbus-send");
+    REQUIRE_PROGRAMS("Xvfb", "dbus-send", "xdotool", "openbox");
     AgentSandbox sandbox;
     XServer x(sandbox);
     ASSERT_FALSE(x.display.empty());
+    agenttest::FramedDesktop desktop(sandbox, x);  // a top panel of 28
+    ASSERT_TRUE(desktop.ready()) << desktop.describe() << x.describe();
     ChildProcess agent(KAVRINET_AGENT_WITH_STUB, {}, onDisplay(sandbox, x, kLoginLaunch), sandbox.root / "agent.err");
     ASSERT_TRUE(waitUntil([] { return agenttest::busNameOwned(kBundleIdentifier); })) << agent.standardError();
 
@@ -168,11 +171,16 @@ TEST(AgentDesktop, AStatusNotifierWatcherThatAppearsLaterGetsTheItem) {
         labels.push_back(layout.substr(label, layout.find('\'', label) - label));
     }
     ASSERT_EQ(labels, (std::vector<std::string>{"빠른 보기", "대시보드", "설정…", "Kavrinet 종료"})) << layout;
-    agenttest::capture(item + "/StatusNotifierItem -m org.kde.StatusNotifierItem.Activate 0 0");
+    x.run("xdotool mousemove 1000 14");
+    agenttest::capture(item + "/StatusNotifierItem -m org.kde.StatusNotifierItem.Activate 1000 14");
+    x.run("xdotool mousemove 1000 400");
     for (std::size_t i = 0; i + 1 < ids.size(); ++i) agenttest::capture(menu + "Event " + ids[i] + " clicked '<0>' 0");
     ASSERT_TRUE(waitUntil([&] { return sandbox.stub.withoutStates(1).size() == 4; })) << agent.standardError();
     for (const auto& [at, window] : {std::pair{0u, "quick-view"}, {1u, "quick-view"}, {2u, "status"}, {3u, "settings"}})
         EXPECT_EQ(sandbox.stub.withoutStates(1)[at]["present"]["_0"]["window"], window);
+    // A square centred on the pointer, at (1000, 786) from the bottom left; then one on the panel.
+    EXPECT_EQ(sandbox.stub.withoutStates(1)[0]["present"]["_0"]["anchor"], (std::vector<double>{988, 774, 24, 24}));
+    EXPECT_EQ(sandbox.stub.withoutStates(1)[1]["present"]["_0"]["anchor"], (std::vector<double>{1060, 772, 24, 24}));
     agenttest::capture(menu + "Event " + ids.back() + " clicked '<0>' 0");  // quits
     EXPECT_EQ(agent.waitForExit(), 0);
     bus.unregisterService("org.kde.StatusNotifierWatcher");

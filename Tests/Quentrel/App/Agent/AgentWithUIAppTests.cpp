@@ -76,7 +76,7 @@ TEST(AgentWithUIApp, AManualFirstStartShowsWelcomeAndQuitInTheUIAppEndsBothProgr
 }
 
 TEST(AgentWithUIApp, TheTrayIconOpensTheQuickPanelUnderItAndEscapeEndsTheUIAppButNotTheAgent) {
-    REQUIRE_PROGRAMS("Xvfb", "trayer", "xdotool", "xwininfo", "dbus-send");
+    REQUIRE_PROGRAMS("Xvfb", "trayer", "xdotool", "xwininfo", "dbus-send", "xprop");
     AgentSandbox sandbox;
     XServer x(sandbox);
     ASSERT_FALSE(x.display.empty()) << x.describe();
@@ -106,6 +106,27 @@ TEST(AgentWithUIApp, TheTrayIconOpensTheQuickPanelUnderItAndEscapeEndsTheUIAppBu
     EXPECT_LE(px + width, kScreenWidth);
     EXPECT_LE(py + height, kScreenHeight);
     agenttest::screenshot(x, "desktop-quick-panel-under-the-tray-icon", panel->frame);
+
+    // Out of view as KWin puts an inactive application's utility windows, unmapped or only marked
+    // hidden, the panel is no visible surface any more, and one click shows it again, in its place.
+    const auto visibleSurfaces = [&] {  // the agent's last count
+        const std::string log = agent.standardError(), said = "Visible surfaces: ";
+        const std::size_t at = log.rfind(said);
+        return at == std::string::npos ? "" : log.substr(at + said.size(), log.find('\n', at) - at - said.size());
+    };
+    const std::array<int, 4> placed = panel->frame;
+    for (const std::string hide :
+         {"xdotool windowunmap ", "xprop -f _NET_WM_STATE 32a -set _NET_WM_STATE _NET_WM_STATE_HIDDEN -id "}) {
+        const std::string hidden = panel->id;
+        x.run(hide + hidden);
+        EXPECT_TRUE(waitUntil([&] { return visibleSurfaces() == "0"; })) << hide << diagnostics(sandbox, agent, x, &tray);
+        agenttest::clickAt(x, *icon);
+        ASSERT_TRUE(waitUntil([&] {
+            return (panel = viewableWindow(x, kUIClass, kQuickPanelTitle)) && panel->id != hidden;
+        })) << hide << diagnostics(sandbox, agent, x, &tray);
+        EXPECT_EQ(panel->frame, placed);
+        EXPECT_TRUE(waitUntil([&] { return visibleSurfaces() == "1"; })) << hide << diagnostics(sandbox, agent, x, &tray);
+    }
 
     const std::optional<pid_t> ui = sandbox.witness.pid(1);
     ASSERT_TRUE(ui);

@@ -32,6 +32,7 @@ class FixedStatusItem final : public quentrel::AgentStatusItem {
 public:
     explicit FixedStatusItem(std::optional<ScreenRect>* frame) : frame_(frame) {}
     std::optional<ScreenRect> buttonFrame() const override { return *frame_; }
+    std::optional<quentrel::ScreenPoint> pointerPosition() const override { return std::nullopt; }
 
 private:
     std::optional<ScreenRect>* frame_;
@@ -47,7 +48,7 @@ struct DelegateHarness {
     bool withStatusItem = true;
     bool hasDisplay = true;
     std::optional<ScreenRect> buttonFrame;
-    std::optional<ScreenRect> visibleFrame = ScreenRect{0, 0, 1280, 776};
+    quentrel::ScreenGeometry screen{{0, 0, 1280, 800}, {0, 0, 1280, 776}};
     wendmark::AppLaunchCause cause = wendmark::AppLaunchCause::loginItem;
     std::shared_ptr<ObserverBackgroundDelegate> delegate;
 
@@ -78,7 +79,7 @@ struct DelegateHarness {
             };
         environment.hasDisplay = hasDisplay;
         environment.log = platform::Logger("test", "UISession");  // into the store harness's capture
-        environment.mainScreenVisibleFrame = [this] { return visibleFrame; };
+        environment.mainScreen = [this] { return screen; };
         environment.showLaunchFailure = [this] { ++alerts; };
         environment.launchCause = [this] { return cause; };
         environment.now = [this] { return store.now(); };

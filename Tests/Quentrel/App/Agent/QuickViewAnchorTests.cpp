@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "Quentrel/App/Agent/QuickViewAnchor.h"
+#include "Quentrel/App/UI/QuickPanelPlacement.h"
 
 namespace {
 
+using quentrel::QuickPanelPlacement;
 using quentrel::QuickViewAnchor;
+using quentrel::ScreenGeometry;
+using quentrel::ScreenPoint;
 using quentrel::ScreenRect;
 
 TEST(QuickViewAnchor, TopLeftRectanglesBecomeBottomLeftOnesOfThePrimaryScreen) {
@@ -28,17 +32,49 @@ TEST(QuickViewAnchor, TopLeftRectanglesBecomeBottomLeftOnesOfThePrimaryScreen) {
 
 TEST(QuickViewAnchor, AFrameWithoutAreaGivesTheFallbackSquare) {
     const ScreenRect visible{0, 0, 1920, 1048};
+    const ScreenGeometry screen{{0, 0, 1920, 1080}, visible};  // a bar along the top
     const std::vector<double> fallback{1700, 1048, 24, 24};
-    EXPECT_EQ(QuickViewAnchor::anchor(ScreenRect{1800, 1056, 22, 24}, visible),
+    EXPECT_EQ(QuickViewAnchor::anchor(ScreenRect{1800, 1056, 22, 24}, ScreenPoint{5, 5}, screen),
               (std::vector<double>{1800, 1056, 22, 24}));
-    EXPECT_EQ(QuickViewAnchor::anchor(std::nullopt, visible), fallback);
-    EXPECT_EQ(QuickViewAnchor::anchor(ScreenRect{10, 10, 0, 0}, visible), fallback);
-    EXPECT_EQ(QuickViewAnchor::anchor(ScreenRect{10, 10, 22, 0}, visible), fallback);
-    EXPECT_EQ(QuickViewAnchor::anchor(ScreenRect{10, 10, -4, 24}, visible), fallback);
+    EXPECT_EQ(QuickViewAnchor::anchor(std::nullopt, std::nullopt, screen), fallback);
+    EXPECT_EQ(QuickViewAnchor::anchor(ScreenRect{10, 10, 0, 0}, std::nullopt, screen), fallback);
+    EXPECT_EQ(QuickViewAnchor::anchor(ScreenRect{10, 10, 22, 0}, std::nullopt, screen), fallback);
+    EXPECT_EQ(QuickViewAnchor::anchor(ScreenRect{10, 10, -4, 24}, std::nullopt, screen), fallback);
     // A visible frame that does not start at the origin: the square keys on its right and top edges.
-    EXPECT_EQ(QuickViewAnchor::anchor(std::nullopt, ScreenRect{1920, 32, 1280, 992}),
+    const ScreenRect elsewhere{1920, 32, 1280, 992};
+    EXPECT_EQ(QuickViewAnchor::anchor(std::nullopt, std::nullopt, ScreenGeometry{elsewhere, elsewhere}),
               (std::vector<double>{2980, 1024, 24, 24}));
-    EXPECT_EQ(QuickViewAnchor::anchor(std::nullopt, std::nullopt), (std::vector<double>{1220, 900, 24, 24}));
+    EXPECT_EQ(QuickViewAnchor::anchor(std::nullopt, std::nullopt, std::nullopt), (std::vector<double>{1220, 900, 24, 24}));
+}
+
+// Where a quick view of 360 × 420 opens from a tray that does not tell where its icon is, on a
+// 1920 × 1080 screen whose panel of 44 takes one edge: at the click when it is known, else beside
+// the panel, at the end where it keeps its tray; inside the visible frame either way.
+TEST(QuickViewAnchor, OnATrayWithoutGeometryTheQuickViewOpensAtTheClickElseBesideThePanel) {
+    const ScreenRect whole{0, 0, 1920, 1080};
+    const struct Row {
+        const char* panel;
+        ScreenRect visible;
+        std::optional<ScreenPoint> click;
+        double x, y;
+    } rows[] = {
+        {"top", {0, 0, 1920, 1036}, std::nullopt, 1532, 610},
+        {"top", {0, 0, 1920, 1036}, ScreenPoint{1202, 1058}, 1022, 616},
+        {"bottom", {0, 44, 1920, 1036}, std::nullopt, 1532, 44},
+        {"bottom", {0, 44, 1920, 1036}, ScreenPoint{1202, 22}, 1022, 44},
+        {"left", {44, 0, 1876, 1080}, std::nullopt, 44, 0},
+        {"left", {44, 0, 1876, 1080}, ScreenPoint{22, 780}, 44, 342},
+        {"right", {0, 0, 1876, 1080}, std::nullopt, 1516, 0},
+        {"right", {0, 0, 1876, 1080}, ScreenPoint{1898, 780}, 1516, 342},
+        {"none: the top right", whole, std::nullopt, 1532, 654},
+        {"top and bottom: the top", {0, 48, 1920, 1004}, std::nullopt, 1532, 626},
+    };
+    for (const Row& row : rows) {
+        const ScreenGeometry screen{whole, row.visible};
+        const std::vector<double> a = QuickViewAnchor::anchor(ScreenRect{}, row.click, screen);
+        const ScreenRect placed = QuickPanelPlacement::frame({a[0], a[1], a[2], a[3]}, 360, 420, {screen}, 0);
+        EXPECT_EQ(placed, (ScreenRect{row.x, row.y, 360, 420})) << row.panel << (row.click ? " with a click" : "");
+    }
 }
 
 }  // namespace

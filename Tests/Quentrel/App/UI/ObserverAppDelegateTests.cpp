@@ -192,7 +192,10 @@ TEST_F(ObserverAppDelegateTest, quickViewRequestsToggleThePanel) {
     ASSERT_TRUE(openPanel());
     presenter->present({"quick-view", std::vector<double>{200, 500, 24, 24}});
     EXPECT_FALSE(presenter->quickPanel());
-    ASSERT_TRUE(openPanel());
+    // One out of view (minimised here) gives way to a new one instead.
+    const QPointer<ObserverQuickPanel> minimised = openPanel();
+    minimised->showMinimized();
+    ASSERT_TRUE(openPanel() && presenter->quickPanel() != minimised);
     // Escape closes it too; then an anchorless request opens the dashboard instead.
     QTest::keyClick(presenter->quickPanel(), Qt::Key_Escape);
     EXPECT_FALSE(presenter->quickPanel());
