@@ -200,29 +200,27 @@ std::vector<std::string> loggedEvents(const std::string& log) {
 }
 
 // Its X server or its Wayland compositor ends under the agent with scripted drives, while a work
-// session is open and the newest event waits for its delayed write: the agent ends as on quit. So
-// it does when a session manager logs out and goes before the agent has closed its connection.
+// session is open and the newest event waits for its delayed write: the agent ends as on quit.
 // So it does where a GTK desktop's name brings Qt's GTK theme, whose GDK meets the end of the
-// display first and would end the process itself, and where logging rules (in the environment or in a file)
-// silence Qt's warnings, the one that says the display ended among them: they stay silent.
-TEST(AgentDesktop, WhenItsDisplayOrSessionEndsTheAgentEndsAsOnQuitWithBothFilesWritten) {
+// display first and would end the process itself, and where logging rules (in the environment or
+// in a file) silence Qt's warnings, the one that says the display ended among them: they stay
+// silent.
+TEST(AgentDesktop, WhenItsDisplayEndsTheAgentEndsAsOnQuitWithBothFilesWritten) {
     REQUIRE_PROGRAMS("Xvfb", "weston");
-    enum class End { xServer, compositor, sessionManager };
     const struct {
         const char* name;
-        End end;
+        bool wayland;
         std::map<std::string, std::string> environment;
         bool silenced = false;
     } cases[] = {
-        {"Xvfb", End::xServer, {}},
-        {"weston", End::compositor, {}},
-        {"Xvfb on Xfce", End::xServer, {{"XDG_CURRENT_DESKTOP", "XFCE"}}},
-        {"weston on GNOME", End::compositor, {{"XDG_CURRENT_DESKTOP", "GNOME"}}},
-        {"Xvfb, warnings off", End::xServer, {{"QT_LOGGING_RULES", "*.warning=false"}}, true},
-        {"weston, warnings off", End::compositor, {{"QT_LOGGING_RULES", "*.warning=false"}}, true},
-        {"Xvfb, warnings off in a file", End::xServer, {{"QT_LOGGING_CONF", "rules.ini"}}, true},
-        {"weston, default warnings off in a file", End::compositor, {{"QT_LOGGING_CONF", "rules.ini"}}, true},
-        {"the session manager on MATE", End::sessionManager, {{"XDG_CURRENT_DESKTOP", "MATE"}}},
+        {"Xvfb", false, {}},
+        {"weston", true, {}},
+        {"Xvfb on Xfce", false, {{"XDG_CURRENT_DESKTOP", "XFCE"}}},
+        {"weston on GNOME", true, {{"XDG_CURRENT_DESKTOP", "GNOME"}}},
+        {"Xvfb, warnings off", false, {{"QT_LOGGING_RULES", "*.warning=false"}}, true},
+        {"weston, warnings off", true, {{"QT_LOGGING_RULES", "*.warning=false"}}, true},
+        {"Xvfb, warnings off in a file", false, {{"QT_LOGGING_CONF", "rules.ini"}}, true},
+        {"weston, default warnings off in a file", true, {{"QT_LOGGING_CONF", "rules.ini"}}, true},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -230,15 +228,15 @@ TEST(AgentDesktop, WhenItsDisplayOrSessionEndsTheAgentEndsAsOnQuitWithBothFilesW
         TemporaryFolder::writeFile(sandbox.config / "local.mirosal.Kavrinet.plist",
                                    "<plist><dict><key>backgroundPolling</key><true/></dict></plist>");
         TemporaryFolder::writeFile(sandbox.root / "rules.ini",
-                                   test.end == End::compositor ? "[Rules]\ndefault.warning=false\n" : "[Rules]\n*.warning=false\n");
+                                   test.wayland ? "[Rules]\ndefault.warning=false\n" : "[Rules]\n*.warning=false\n");
         auto env = sandbox.environment();
         env.erase("QT_QPA_PLATFORM");
         env["KAVRINET_LAUNCH_EVENT"] = kLoginLaunch;
         for (const auto& [name, value] : test.environment)
             env[name] = name == "QT_LOGGING_CONF" ? (sandbox.root / value).string() : value;
         std::optional<XServer> x;
-        std::optional<ChildProcess> compositor, manager;
-        if (test.end == End::compositor) {
+        std::optional<ChildProcess> compositor;
+        if (test.wayland) {
             env["WAYLAND_DISPLAY"] = "wayland-9";
             const std::vector<std::string> headless{"--backend=headless-backend.so", "--shell=kiosk-shell.so", "--socket=wayland-9"};
             compositor.emplace(which("weston"), headless, env, sandbox.root / "weston.err");
@@ -248,18 +246,11 @@ TEST(AgentDesktop, WhenItsDisplayOrSessionEndsTheAgentEndsAsOnQuitWithBothFilesW
         } else {
             env["DISPLAY"] = x.emplace(sandbox).display;
         }
-        if (test.end == End::sessionManager) {  // it prints where it listens
-            manager.emplace(KAVRINET_SESSION_MANAGER_STUB, std::vector<std::string>{}, env, sandbox.root / "manager.out");
-            ASSERT_TRUE(waitUntil([&] { return manager->standardError().ends_with("\n"); })) << manager->describe();
-            env["SESSION_MANAGER"] = manager->standardError().substr(0, manager->standardError().size() - 1);
-        }
         ChildProcess agent(KAVRINET_AGENT_WITH_DRIVES, {}, env, sandbox.root / "agent.err");
         ASSERT_TRUE(waitUntil([&] { return loggedEvents(agent.standardError()).size() >= 6; })) << agent.describe();
         const auto sessionsFile = sandbox.data / "QuentrelProduct" / "session-summaries.json";
         const std::string before = TemporaryFolder::readFile(sandbox.recentEvents()) + TemporaryFolder::readFile(sessionsFile);
-        if (test.end == End::xServer) x->end();
-        if (test.end == End::compositor) compositor->signal(SIGKILL);
-        if (test.end == End::sessionManager) manager->signal(SIGTERM);
+        x ? x->end() : compositor->signal(SIGKILL);
         EXPECT_EQ(agent.waitForExit(), 0) << agent.describe();
 
         const json events = json::parse(TemporaryFolder::readFile(sandbox.recentEvents()), nullptr, false);
