@@ -74,7 +74,21 @@ int SocketRoundTrip::connectTcp(const std::string& host, int port, Deadline dead
     return socket;
 }
 
-bool SocketRoundTrip::answered(int socket, std::string_view request, ReplyReader reply, Deadline deadline) {
+SocketRoundTrip::OpenSocket& SocketRoundTrip::OpenSocket::operator=(OpenSocket&& other) noexcept {
+    if (this != &other) {
+        if (descriptor_ >= 0) ::close(descriptor_);
+        descriptor_ = std::exchange(other.descriptor_, -1);
+    }
+    return *this;
+}
+
+SocketRoundTrip::OpenSocket::~OpenSocket() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+SocketRoundTrip::OpenSocket SocketRoundTrip::answered(int socket, std::string_view request, ReplyReader reply,
+                                                      Deadline deadline) {
+    OpenSocket connection(socket);
     bool answer = false;
     while (!request.empty() && ready(socket, POLLOUT, deadline)) {
         const ssize_t sent = ::send(socket, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -93,8 +107,7 @@ bool SocketRoundTrip::answered(int socket, std::string_view request, ReplyReader
         answer = state == Reply::answered;
         break;
     }
-    ::close(socket);
-    return answer;
+    return answer ? std::move(connection) : OpenSocket();
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
@@ -22,10 +23,26 @@ struct SocketRoundTrip {
     static int connectLocal(const std::string& path, bool abstract, Deadline deadline);
     static int connectTcp(const std::string& host, int port, Deadline deadline);
 
-    // Sends the request on a connected socket (which it closes) and reads until `reply` finds the
-    // bytes complete or wrong, the server ends the connection, or the deadline has passed. True
-    // when the server answered.
-    static bool answered(int socket, std::string_view request, ReplyReader reply, Deadline deadline);
+    // A socket's descriptor, closed when the value goes.
+    class OpenSocket {
+    public:
+        OpenSocket() = default;
+        explicit OpenSocket(int descriptor) : descriptor_(descriptor) {}
+        OpenSocket(OpenSocket&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+        OpenSocket& operator=(OpenSocket&& other) noexcept;
+        OpenSocket(const OpenSocket&) = delete;
+        OpenSocket& operator=(const OpenSocket&) = delete;
+        ~OpenSocket();
+        bool isOpen() const { return descriptor_ >= 0; }
+
+    private:
+        int descriptor_ = -1;
+    };
+
+    // Sends the request on a connected socket (of which it takes charge) and reads until `reply`
+    // finds the bytes complete or wrong, the server ends the connection, or the deadline has
+    // passed. The socket, still open, when the server answered; else it is closed.
+    static OpenSocket answered(int socket, std::string_view request, ReplyReader reply, Deadline deadline);
 };
 
 }  // namespace platform

@@ -5,18 +5,21 @@
 
 namespace quentrel {
 
-DisplayPlatform::Reachable DisplayCheck::reachable(const DisplayPlatform::Environment& environment) {
+DisplayCheck::Result DisplayCheck::reachable(const DisplayPlatform::Environment& environment) {
     using Environment = DisplayPlatform::Environment;
     using Deadline = platform::SocketRoundTrip::Deadline;
-    return DisplayPlatform::reachable(
+    Result result;
+    result.reachable = DisplayPlatform::reachable(
         environment,
-        {.x11 = [](const Environment& display, Deadline deadline) {
-             return platform::X11DisplayCheck::answers(display.display, deadline);
+        {.x11 = [&result](const Environment& display, Deadline deadline) {
+             result.x11Connection = platform::X11DisplayCheck::connection(display.display, deadline);
+             return result.x11Connection.isOpen();
          },
          .wayland = [](const Environment& display, Deadline deadline) {
              return platform::WaylandDisplayCheck::answers(
                  {display.waylandDisplay, display.runtimeDirectory, display.waylandSocket}, deadline);
          }});
+    return result;
 }
 
 }  // namespace quentrel

@@ -105,7 +105,7 @@ bool DisplayPlatform::showsNothing(std::string_view platform) {
 }
 
 std::optional<std::string> DisplayPlatform::missingDisplay(const Environment& environment, Answers answers,
-                                                           std::string_view started) {
+                                                           std::string_view started, std::string_view qtSaid) {
     const bool fell = fellBack(environment, started);
     if (!fell && !showsNothing(started)) return std::nullopt;
     const std::string list = platforms(environment);
@@ -136,12 +136,13 @@ std::optional<std::string> DisplayPlatform::missingDisplay(const Environment& en
             add({Reason::Kind::other, sentence + " did not start on " + on});
         }
     }
+    const std::string because = (answers.x11 || answers.wayland) && !qtSaid.empty() ? "; Qt said: " + std::string(qtSaid) : "";
     if (!isSet(environment.platform)) {
         if (list == kQtList) add({Reason::Kind::unset, std::string(kWaylandDisplay)});
-        return joined(reasons);
+        return joined(reasons) + because;
     }
     const std::string prefix = "QT_QPA_PLATFORM=" + list;
-    return reasons.empty() ? prefix + " names no platform" : prefix + ", " + joined(reasons);
+    return reasons.empty() ? prefix + " names no platform" : prefix + ", " + joined(reasons) + because;
 }
 
 DisplayPlatform::Reachable DisplayPlatform::reachable(const Environment& environment, const Checks& checks) {
@@ -164,9 +165,14 @@ DisplayPlatform::Reachable DisplayPlatform::reachable(const Environment& environ
     return reachable;
 }
 
-DisplayPlatform::Arguments::Arguments(int argc, char** argv, std::string platforms) : arguments_(argv, argv + argc) {
+DisplayPlatform::Arguments::Arguments(int argc, char** argv, std::string platforms, std::string theme)
+    : arguments_(argv, argv + argc) {
     arguments_.push_back("-platform");
     arguments_.push_back(std::move(platforms));
+    if (!theme.empty()) {
+        arguments_.push_back("-platformtheme");
+        arguments_.push_back(std::move(theme));
+    }
     for (std::string& argument : arguments_) values_.push_back(argument.data());
     values_.push_back(nullptr);
     count_ = int(arguments_.size());

@@ -62,9 +62,11 @@ struct DisplayPlatform {
     // shows nothing". Consecutive alike reasons are joined ("DISPLAY and WAYLAND_DISPLAY are
     // unset"), different ones separated by ", ". Prefixed by "QT_QPA_PLATFORM=<value>, " when that
     // variable made the list; Qt's own choice also says that WAYLAND_DISPLAY is unset when that is
-    // why wayland was not tried.
+    // why wayland was not tried. When a display answered and Qt's platform for it did not start,
+    // what Qt said as it tried (`qtSaid`: its warnings) follows as "; Qt said: <qtSaid>", the reason
+    // only Qt knows.
     static std::optional<std::string> missingDisplay(const Environment& environment, Answers answers,
-                                                     std::string_view started);
+                                                     std::string_view started, std::string_view qtSaid = {});
 
     // How the check asks a kind of display whether it answers its first round trip by the
     // deadline (the desktop layer's X11 and Wayland checks, in the programs).
@@ -83,11 +85,12 @@ struct DisplayPlatform {
     };
     static Reachable reachable(const Environment& environment, const Checks& checks);
 
-    // main()'s arguments followed by "-platform <platforms>", as QApplication takes them; it keeps
-    // referring to them, so they must live as long as the application.
+    // main()'s arguments followed by "-platform <platforms>", and "-platformtheme <theme>" when a
+    // theme is named, as QApplication takes them; it keeps referring to them, so they must live as
+    // long as the application.
     class Arguments {
     public:
-        Arguments(int argc, char** argv, std::string platforms);
+        Arguments(int argc, char** argv, std::string platforms, std::string theme = {});
         Arguments(const Arguments&) = delete;
         Arguments& operator=(const Arguments&) = delete;
         int& count() { return count_; }

@@ -3,10 +3,11 @@
 
 // What both programs try for an environment (a Wayland session with XWayland or without,
 // QT_QPA_PLATFORM set or not), whether an offscreen start was a fallback, and why the person sees
-// nothing: none of the list started, or the one that did shows nothing.
+// nothing: none of the list started (with what Qt said of a display that answered), or the one
+// that did shows nothing.
 TEST(DisplayPlatform, TheListQtWouldTryAndWhyNothingOfItIsShown) {
     const struct { const char *platform, *session, *display, *wayland; bool answers; const char* list; bool fellBack;
-                   const char* missing; const char* started = "offscreen"; } rows[] = {
+                   const char* missing; const char* started = "offscreen"; const char* qtSaid = "";} rows[] = {
         {nullptr, nullptr, nullptr, nullptr, false, "xcb", true, "DISPLAY and WAYLAND_DISPLAY are unset"},
         {"", "Wayland", ":5", nullptr, false, "xcb", true, "DISPLAY=:5 cannot be reached, WAYLAND_DISPLAY is unset"},
         {nullptr, "x11", ":5", "/run/w", false, "xcb;wayland", true,
@@ -29,13 +30,23 @@ TEST(DisplayPlatform, TheListQtWouldTryAndWhyNothingOfItIsShown) {
          "QT_QPA_PLATFORM=offscreen:configfile=s.json;xcb, Qt's offscreen platform shows nothing"},
         {"minimal", nullptr, ":0", nullptr, true, "minimal", true,
          "QT_QPA_PLATFORM=minimal, Qt's minimal platform shows nothing", "minimal"},
-        {"xcb;offscreen", nullptr, ":0", nullptr, true, "xcb;offscreen", false, nullptr, "xcb"}};
+        {"xcb;offscreen", nullptr, ":0", nullptr, true, "xcb;offscreen", false, nullptr, "xcb"},
+        {nullptr, nullptr, ":7", nullptr, true, "xcb", true,
+         "Qt's xcb platform did not start on DISPLAY=:7, WAYLAND_DISPLAY is unset; Qt said: could not connect to display :7",
+         "offscreen", "could not connect to display :7"},
+        {nullptr, nullptr, ":7", nullptr, false, "xcb", true, "DISPLAY=:7 cannot be reached, WAYLAND_DISPLAY is unset",
+         "offscreen", "what Qt says of no display it tried"},
+        {"xcb;offscreen", nullptr, ":7", nullptr, true, "xcb;offscreen", false,
+         "QT_QPA_PLATFORM=xcb;offscreen, Qt's xcb platform did not start on DISPLAY=:7, Qt's offscreen platform shows "
+         "nothing; Qt said: could not connect to display :7",
+         "offscreen", "could not connect to display :7"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.list);
         const quentrel::DisplayPlatform::Environment environment{row.platform, row.session, row.display, row.wayland};
         EXPECT_EQ(quentrel::DisplayPlatform::platforms(environment), row.list);
         EXPECT_EQ(quentrel::DisplayPlatform::fellBack(environment, "offscreen"), row.fellBack);
-        const auto missing = quentrel::DisplayPlatform::missingDisplay(environment, {row.answers, row.answers}, row.started);
+        const auto missing = quentrel::DisplayPlatform::missingDisplay(environment, {row.answers, row.answers}, row.started,
+                                                                         row.qtSaid);
         EXPECT_EQ(missing.value_or("(shown)"), row.missing ? row.missing : "(shown)");
     }
 }

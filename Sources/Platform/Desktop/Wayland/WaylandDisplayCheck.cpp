@@ -34,7 +34,7 @@ bool WaylandDisplayCheck::answers(const Environment& environment, SocketRoundTri
         path = std::string(environment.runtimeDirectory) + "/" + path;
     }
     const int socket = SocketRoundTrip::connectLocal(path, false, deadline);
-    return socket >= 0 && SocketRoundTrip::answered(socket, syncRequest(), syncReply, deadline);
+    return socket >= 0 && SocketRoundTrip::answered(socket, syncRequest(), syncReply, deadline).isOpen();
 }
 
 std::string_view WaylandDisplayCheck::syncRequest() {

@@ -30,8 +30,8 @@ std::optional<int> displayNumber(std::string_view text) {
 
 }  // namespace
 
-bool X11DisplayCheck::answers(const char* display, SocketRoundTrip::Deadline deadline) {
-    if (display == nullptr || *display == '\0') return false;
+SocketRoundTrip::OpenSocket X11DisplayCheck::connection(const char* display, SocketRoundTrip::Deadline deadline) {
+    if (display == nullptr || *display == '\0') return {};
     for (const Endpoint& endpoint : endpoints(display)) {
         const bool abstract = endpoint.kind == Endpoint::Kind::abstract;
         const int socket = endpoint.kind == Endpoint::Kind::tcp
@@ -39,7 +39,7 @@ bool X11DisplayCheck::answers(const char* display, SocketRoundTrip::Deadline dea
                                : SocketRoundTrip::connectLocal(endpoint.address, abstract, deadline);
         if (socket >= 0) return SocketRoundTrip::answered(socket, setupRequest(), setupReply, deadline);
     }
-    return false;
+    return {};
 }
 
 std::string_view X11DisplayCheck::setupRequest() { return {kXSetupRequest, sizeof kXSetupRequest}; }

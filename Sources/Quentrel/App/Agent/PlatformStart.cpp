@@ -65,6 +65,10 @@ constexpr std::string_view kDisplayEndMessages[] = {
 };
 // The category of Qt's messages that name none, these among them.
 constexpr char kDefaultCategory[] = "default";
+// Qt's own theme on every platform, which brings no other toolkit into the process.
+constexpr char kGenericTheme[] = "generic";
+// The categories of what Qt's platform plugins say as they start, or fail to.
+constexpr std::string_view kPlatformCategories = "qt.qpa.";
 // How long another thread that met the end waits for the main thread to finish; past it, the
 // library's own end goes on (the main thread is stuck, and nothing would be finished anyway).
 constexpr auto kFinishWait = std::chrono::seconds(10);
@@ -144,9 +148,11 @@ void displayEnded() {
 // Logging rules (QT_LOGGING_RULES, QT_LOGGING_CONF, qtlogging.ini) may silence the warnings of
 // Qt's default category, and Qt then drops them before any handler sees them; the display-end
 // messages are among them. So the filter keeps those warnings on, and remembers whether the rules
-// wanted them, so that the watch passes on only what the rules let through.
+// wanted them, so that the watch passes on only what the rules let through. Qt runs the filter
+// with its lock held from whichever thread registers a category, also before installFilter()
+// has returned the rules' own filter: that one is handed over atomically.
 struct DefaultWarnings {
-    QLoggingCategory::CategoryFilter rules = nullptr;
+    std::atomic<QLoggingCategory::CategoryFilter> rules = nullptr;
     std::atomic<bool> silenced = false;
 };
 
@@ -160,7 +166,7 @@ bool isDefaultCategory(const char* category) { return !category || std::strcmp(c
 // Called by Qt for each category, with its lock held, whenever the rules are applied.
 void keepDefaultWarnings(QLoggingCategory* category) {
     DefaultWarnings& warnings = defaultWarnings();
-    if (warnings.rules) warnings.rules(category);
+    if (const QLoggingCategory::CategoryFilter rules = warnings.rules) rules(category);
     if (!isDefaultCategory(category->categoryName())) return;
     warnings.silenced = !category->isWarningEnabled();
     category->setEnabled(QtWarningMsg, true);
@@ -173,17 +179,33 @@ void watchMessage(QtMsgType type, const QMessageLogContext& context, const QStri
         if (text.startsWith(QLatin1String(start.data(), qsizetype(start.size())))) return displayEnded();
 }
 
+// What Qt's platform plugins warned of as they started: why a display that answered was not taken.
+std::string platformWarnings(const std::vector<HeldMessage>& messages) {
+    std::string said;
+    for (const HeldMessage& message : messages) {
+        if (message.type != QtWarningMsg && message.type != QtCriticalMsg) continue;
+        if (!message.category.starts_with(kPlatformCategories)) continue;
+        if (!said.empty()) said += "; ";
+        said += message.text.trimmed().toStdString();
+    }
+    return said;
+}
+
 }  // namespace
 
 PlatformStart::PlatformStart(int argc, char** argv) {
     const DisplayPlatform::Environment environment = DisplayPlatform::Environment::current();
-    const DisplayPlatform::Reachable reachable = DisplayCheck::reachable(environment);
+    DisplayCheck::Result check = DisplayCheck::reachable(environment);
+    const DisplayPlatform::Reachable& reachable = check.reachable;
     const std::string fallback(DisplayPlatform::fallback);
     arguments_ = std::make_unique<DisplayPlatform::Arguments>(
-        argc, argv, reachable.platforms.empty() ? fallback : reachable.platforms + ";" + fallback);
+        argc, argv, reachable.platforms.empty() ? fallback : reachable.platforms + ";" + fallback, kGenericTheme);
+    // Without it Qt would still try the desktop's themes (the GTK one on GTK desktops) after ours.
+    QGuiApplication::setDesktopSettingsAware(false);
 
     held().passOn = qInstallMessageHandler(holdMessage);
     application_ = std::make_unique<QApplication>(arguments_->count(), arguments_->values());
+    check.x11Connection = {};  // Qt's platform has its own connection now, or none
     qInstallMessageHandler(held().passOn);
     std::vector<HeldMessage> messages;
     {
@@ -192,7 +214,7 @@ PlatformStart::PlatformStart(int argc, char** argv) {
     }
 
     const std::string started = QGuiApplication::platformName().toStdString();
-    missingDisplay_ = DisplayPlatform::missingDisplay(environment, reachable.answers, started);
+    missingDisplay_ = DisplayPlatform::missingDisplay(environment, reachable.answers, started, platformWarnings(messages));
     fellBack_ = DisplayPlatform::fellBack(environment, started);
     if (fellBack_) return;
     for (const HeldMessage& message : messages)
@@ -210,7 +232,10 @@ void PlatformStart::finishWhenDisplayEnds(std::function<void()> finish) {
     // The handler that the start put back, known before the watch can see its first message.
     finishing().passOn = held().passOn;
     qInstallMessageHandler(watchMessage);
+    // Until the rules' filter is known, the categories keep what it gave them; once it is, the
+    // filter runs again over every category, now with the rules.
     defaultWarnings().rules = QLoggingCategory::installFilter(keepDefaultWarnings);
+    QLoggingCategory::installFilter(keepDefaultWarnings);
     platform::interceptConnectionLoss(displayEnded);
 }
 

@@ -20,13 +20,18 @@ namespace quentrel {
 //
 // Qt's messages during the start are held back: passed on as they came when a platform that was
 // asked for started; dropped when Qt fell back, since missingDisplay() then says in one line what
-// they tell one platform at a time.
+// they tell one platform at a time, with Qt's own words of a display that answered.
 //
-// Later, when the display's connection ends, the library in the process that meets it first ends
-// the process with status 1: Qt after a warning (see PlatformStart.cpp), GDK (which Qt's GTK theme
-// brings) on X11 or Wayland, libICE when the session manager has gone (platform::ConnectionLoss). Once the
-// agent has something to finish, it finishes first and ends with status 0 instead, whatever the
-// logging rules say of Qt's warnings.
+// The agent shows no window of its own but its tray menu, a save dialog and an alert, so it takes
+// Qt's generic theme on every desktop: a desktop's theme plugin (Qt's GTK 3 theme, which GTK
+// desktops and QT_QPA_PLATFORMTHEME=gtk3 bring) would start GDK inside QApplication's constructor,
+// which ends the process where GDK finds no display and may crash when the display ends meanwhile.
+// The UI app keeps the person's theme.
+//
+// Later, when the display's connection ends, Qt ends the process with status 1 after a warning
+// (see PlatformStart.cpp), and libICE does when the session manager has gone
+// (platform::ConnectionLoss). Once the agent has something to finish, it finishes first and ends
+// with status 0 instead, whatever the logging rules say of Qt's warnings.
 class PlatformStart {
 public:
     // `argc` and `argv` as main() got them.

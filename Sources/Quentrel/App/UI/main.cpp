@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     // The agent's platform: the same rule and check on the same environment, which the agent
     // passes on unchanged; Qt gets the list as its argument, so the environment stays as it was.
     const auto display = DisplayPlatform::Environment::current();
-    const DisplayPlatform::Reachable reachable = DisplayCheck::reachable(display);
+    DisplayCheck::Result check = DisplayCheck::reachable(display);
+    const DisplayPlatform::Reachable& reachable = check.reachable;
     if (reachable.platforms.empty()) {
         platform::desktopLogger(std::string(ObserverAppDelegate::logCategory))
             .error("no display (" +
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     }
     DisplayPlatform::Arguments arguments(argc, argv, reachable.platforms);
     QApplication application(arguments.count(), arguments.values());
+    check.x11Connection = {};  // Qt has its own connection now
     QApplication::setQuitOnLastWindowClosed(false);
     // The application's name, which is also its display name: set as the display name, Qt would
     // append it to every window's own title on X11 ("Kavrinet 설정 — Kavrinet").

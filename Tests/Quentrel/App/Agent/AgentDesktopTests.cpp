@@ -1,17 +1,21 @@
 // The built agent on a real X server (Xvfb): its status item in a real system tray (trayer) that
 // starts after it, clicked with xdotool; a StatusNotifierWatcher that appears on the session bus
-// after it; its display (Xvfb, or weston's Wayland) ending under it; and a start on a display
-// while it runs without one. Skipped where these programs are not installed.
+// after it; its display (Xvfb, or weston's Wayland) ending under it, also in its first moments and
+// where Qt would take its GTK theme; an X server where it is the only client; and a start on a
+// display while it runs without one. Skipped where these programs
+// are not installed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QColor>
@@ -95,6 +99,81 @@ TEST(AgentDesktop, TheIconStandsOutOnALightAndOnADarkPanel) {
         }, 10);
         EXPECT_GE(standingOut, width * height / 10) << panel;
         agenttest::screenshot(x, std::string("desktop-tray-icon-on-a-") + panel + "-panel");
+    }
+}
+
+// On an X server where the agent is the first and only client, the agent stays on it: its check
+// of the display keeps the server a client until Qt's own connection is there. (Xvfb -terminate
+// ends at what would be its first reset: a check that let go first would end it before Qt came.)
+TEST(AgentDesktop, OnAnXServerWithNoOtherClientTheAgentStaysOnIt) {
+    REQUIRE_PROGRAMS("Xvfb", "trayer", "xwininfo", "dbus-send");
+    AgentSandbox sandbox;
+    XServer x(sandbox, agenttest::kScreenWidth, kScreenHeight, true);
+    ASSERT_FALSE(x.display.empty()) << x.describe();
+    const auto env = onDisplay(sandbox, x, kLoginLaunch);
+    ChildProcess agent(KAVRINET_AGENT_WITH_STUB, {}, env, sandbox.root / "agent.err");
+    ASSERT_TRUE(waitUntil([] { return agenttest::busNameOwned(kBundleIdentifier); })) << agent.describe();
+    ASSERT_TRUE(x.running()) << agent.describe() << x.describe();
+    ChildProcess tray(which("trayer"), {"--edge", "top"}, env, sandbox.root / "trayer.err");
+    EXPECT_TRUE(waitUntil([&] { return agenttest::dockedIcon(x).has_value(); }))
+        << agent.describe() << tray.describe() << x.describe();
+    EXPECT_EQ(agent.standardError().find("no display"), std::string::npos) << agent.describe();
+    agent.signal(SIGTERM);
+    EXPECT_EQ(agent.waitForExit(), 0) << agent.describe();
+    x.end();
+}
+
+// Where Qt would take its GTK 3 theme (a GTK desktop named, or QT_QPA_PLATFORMTHEME=gtk3), the
+// agent starts without GDK: no GTK library is in the process on a display, and a display that ends
+// in the agent's first moments ends it as on quit (status 0, its start on disk) or leaves it
+// observing after its one line, never otherwise.
+TEST(AgentDesktop, WhereQtWouldTakeItsGtkThemeTheAgentStartsWithoutGdk) {
+    REQUIRE_PROGRAMS("Xvfb", "dbus-send");
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> environment;
+        double endsAfter = 0;  // seconds after the start; 0: the display stays
+    } cases[] = {
+        {"Xfce", {{"XDG_CURRENT_DESKTOP", "XFCE"}}},
+        {"the theme asked for", {{"QT_QPA_PLATFORMTHEME", "gtk3"}}},
+        {"Xfce, ended at once", {{"XDG_CURRENT_DESKTOP", "XFCE"}}, 0.01},
+        {"Xfce, ended after 0.1 s", {{"XDG_CURRENT_DESKTOP", "XFCE"}}, 0.1},
+        {"Xfce, ended after 0.2 s", {{"XDG_CURRENT_DESKTOP", "XFCE"}}, 0.2},
+        {"Xfce, ended after 0.3 s", {{"XDG_CURRENT_DESKTOP", "XFCE"}}, 0.3},
+        {"the theme asked for, ended after 0.15 s", {{"QT_QPA_PLATFORMTHEME", "gtk3"}}, 0.15},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        AgentSandbox sandbox;
+        XServer x(sandbox);
+        ASSERT_FALSE(x.display.empty()) << x.describe();
+        auto env = onDisplay(sandbox, x, kLoginLaunch);
+        env.insert(test.environment.begin(), test.environment.end());
+        ChildProcess agent(KAVRINET_AGENT_WITH_STUB, {}, env, sandbox.root / "agent.err");
+        if (test.endsAfter == 0) {
+            ASSERT_TRUE(waitUntil([] { return agenttest::busNameOwned(kBundleIdentifier); })) << agent.describe();
+            const std::string maps = TemporaryFolder::readFile("/proc/" + std::to_string(agent.pid()) + "/maps");
+            EXPECT_EQ(maps.find("libgdk-3"), std::string::npos);
+            EXPECT_EQ(maps.find("libgtk-3"), std::string::npos);
+            agent.signal(SIGTERM);
+            EXPECT_EQ(agent.waitForExit(), 0) << agent.describe();
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(test.endsAfter));
+        x.end();
+        // Observing: its start is logged (on standard error, without a system log).
+        const std::string line = "; observing without a status item\n";
+        waitUntil([&] {
+            const std::string log = agent.standardError();
+            return !agent.running() || (log.find(line) != log.npos && log.find(kAppStarted) != log.npos);
+        });
+        if (agent.running()) {
+            EXPECT_NE(agent.standardError().find("Kavrinet: no display ("), std::string::npos) << agent.describe();
+            agent.signal(SIGTERM);
+        }
+        EXPECT_EQ(agent.waitForExit(), 0) << agent.describe();
+        EXPECT_NE(TemporaryFolder::readFile(sandbox.recentEvents()).find(kAppStarted), std::string::npos)
+            << agent.describe();
     }
 }
 
@@ -242,7 +321,7 @@ TEST(AgentDesktop, WhenItsDisplayEndsTheAgentEndsAsOnQuitWithBothFilesWritten) {
             compositor.emplace(which("weston"), headless, env, sandbox.root / "weston.err");
             const quentrel::DisplayPlatform::Environment display{.waylandDisplay = "wayland-9",
                                                                  .runtimeDirectory = env["XDG_RUNTIME_DIR"].c_str()};
-            ASSERT_TRUE(waitUntil([&] { return quentrel::DisplayCheck::reachable(display).answers.wayland; }));
+            ASSERT_TRUE(waitUntil([&] { return quentrel::DisplayCheck::reachable(display).reachable.answers.wayland; }));
         } else {
             env["DISPLAY"] = x.emplace(sandbox).display;
         }

@@ -228,6 +228,8 @@ struct StandInDisplay {
 // compositor answers where Qt has no wayland platform: the agent observes on without a status
 // item or a UI app, says why in one line and in none of Qt's, and ends normally; a second start
 // says that it asked the running agent. A start that waits for a silent display ends on SIGTERM.
+// So also where the person asks Qt for its GTK 3 theme, whose GDK would end a process that has no
+// display.
 TEST(AgentProcess, WithADisplayThatCannotBeReachedItSaysSoInOneLineAndGoesOnObserving) {
     // Two displays no X server holds, neither their socket files nor their abstract sockets; from a
     // number of this process's own, so that runs side by side in other checkouts do not collide.
@@ -250,13 +252,18 @@ TEST(AgentProcess, WithADisplayThatCannotBeReachedItSaysSoInOneLineAndGoesOnObse
         {{{"DISPLAY", display}, {"WAYLAND_DISPLAY", gone}},
          "DISPLAY=" + display + " and WAYLAND_DISPLAY=" + gone + " cannot be reached", nullptr},
         {{{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", answering}},
-         "Qt's wayland platform did not start on WAYLAND_DISPLAY=" + answering + ", DISPLAY is unset", nullptr},
+         "Qt's wayland platform did not start on WAYLAND_DISPLAY=" + answering +
+             ", DISPLAY is unset; Qt said: Could not find the Qt platform plugin \"wayland\" in \"\"",
+         nullptr},
         {{{"WAYLAND_DISPLAY", closes}}, "WAYLAND_DISPLAY=" + closes + " cannot be reached, DISPLAY is unset", nullptr},
         {{{"WAYLAND_DISPLAY", garbage}}, "WAYLAND_DISPLAY=" + garbage + " cannot be reached, DISPLAY is unset", nullptr},
         {{{"DISPLAY", silentDisplay}}, "DISPLAY=" + silentDisplay + " cannot be reached, WAYLAND_DISPLAY is unset",
          &silentX},
         {{{"WAYLAND_DISPLAY", silent}}, "WAYLAND_DISPLAY=" + silent + " cannot be reached, DISPLAY is unset",
-         &silentCompositor}};
+         &silentCompositor},
+        {{{"QT_QPA_PLATFORMTHEME", "gtk3"}}, "DISPLAY and WAYLAND_DISPLAY are unset", nullptr},
+        {{{"QT_QPA_PLATFORMTHEME", "gtk3"}, {"XDG_CURRENT_DESKTOP", "XFCE"}, {"DISPLAY", display}},
+         "DISPLAY=" + display + " cannot be reached, WAYLAND_DISPLAY is unset", nullptr}};
     // "<level> [<subsystem>:<category>] <message>"
     auto logRecord = [](const std::string& text) { return text.find(" [") < 7 && text.find("] ") != text.npos; };
     for (std::size_t row = 0; row < std::size(rows); ++row) {

@@ -50,16 +50,19 @@ inline std::string which(const std::string& program) {
 // sockets no other server holds), dying with the thread that made it. It does not reset when its
 // last client leaves: a reset closes the connection of a client that comes in meanwhile, and it
 // runs xkbcomp again, which can fail on a busy machine and end the server. `display` is set once
-// the server answers there and the one answering is this Xvfb.
+// the server answers there and the one answering is this Xvfb. One that `endsWithItsLastClient`
+// (-terminate) ends at what would be its first reset, and is taken at its word, unasked.
 class XServer {
 public:
-    explicit XServer(AgentSandbox& sandbox, int screenWidth = kScreenWidth, int screenHeight = kScreenHeight) {
+    explicit XServer(AgentSandbox& sandbox, int screenWidth = kScreenWidth, int screenHeight = kScreenHeight,
+                     bool endsWithItsLastClient = false) {
         int announce[2];
         if (::pipe2(announce, O_CLOEXEC) != 0) return;
         const std::string size = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
         process_ = std::make_unique<ChildProcess>(which("Xvfb"),
                                                   std::vector<std::string>{"-displayfd", "3", "-screen", "0", size,
-                                                                           "-nolisten", "tcp", "-br", "-noreset"},
+                                                                           "-nolisten", "tcp", "-br",
+                                                                           endsWithItsLastClient ? "-terminate" : "-noreset"},
                                                   sandbox.environment(), sandbox.root / "xvfb.err", announce[1]);
         ::close(announce[1]);
         // The number and a newline come once the server listens; nothing comes when it fails.
@@ -86,7 +89,7 @@ public:
             return;
         }
         const std::string candidate = ":" + announced.substr(0, end);
-        if (const std::string answering = answeredBy(candidate); !answering.empty()) {
+        if (const std::string answering = endsWithItsLastClient ? "" : answeredBy(candidate); !answering.empty()) {
             problem_ = answering;
             return;
         }
