@@ -7,13 +7,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
 
+#include "AgentDataLock.h"
 #include "ApplicationInstance.h"
 #include "ObserverBackgroundDelegate.h"
 #include "Platform/Desktop/DBus/DesktopFileBrowser.h"
@@ -32,6 +35,8 @@
 #include "PlatformStart.h"
 #include "PosixUIProcessSpawner.h"
 #include "Quentrel/App/TerminationSignals.h"
+#include "Quentrel/Services/RecentEventLog.h"
+#include "Quentrel/Services/StorageEnvironment.h"
 #include "Quentrel/Services/ObserverWindowPresenter.h"
 #include "Quentrel/Stores/ObserverStore.h"
 #include "Quentrel/Support/ProductArguments.h"
@@ -107,8 +112,23 @@ void writeNoDisplayLine(std::string_view reason, ApplicationInstance::Role role)
                          "); " + std::string(outcome) + "\n");
 }
 
+// The line on standard error when another agent holds this person's data and could not be asked.
+void writeRunningLine(std::optional<pid_t> holder) {
+    const std::string process = holder ? " (process " + std::to_string(*holder) + ")" : "";
+    writeToStandardError(std::string(ProductMain::applicationName) + ": an agent is already running for this user's data" +
+                         process + "; this start ends\n");
+}
+
+// Where the agent's data lies, when it has a place to write to: the folder of the event log.
+std::optional<std::filesystem::path> dataFolder() {
+    const std::optional<std::filesystem::path> log = RecentEventLog::fileLocation(StorageEnvironment::system());
+    if (!log) return std::nullopt;
+    return log->parent_path();
+}
+
 // The agent's run between its claim and the end of its event loop.
 int run(QApplication& application, PlatformStart& start, ApplicationInstance* instance,
+        std::unique_ptr<AgentDataLock> dataLock,
         const std::shared_ptr<std::weak_ptr<ObserverBackgroundDelegate>>& reopenTarget,
         const wendmark::ObservationInventory::Factory& testInventory) {
     const std::shared_ptr<const platform::BundleInfo> bundle = platform::mainBundle();
@@ -167,7 +187,9 @@ int run(QApplication& application, PlatformStart& start, ApplicationInstance* in
     application.exec();
 
     start.finish();
-    // A start that this agent made way for finds the name free once the files are written.
+    // A start that this agent made way for finds the data and the name free once the files are
+    // written.
+    dataLock.reset();
     if (instance) instance->release();
     ApplicationTermination::terminate = ApplicationTermination::exitProcess;
     ObserverWindowPresenter::resetToDefaults();
@@ -211,14 +233,25 @@ int ProductMain::main(int argc, char** argv, const wendmark::ObservationInventor
         platform::mainBundle()->bundleIdentifier.value_or(std::string(ProductMain::fallbackBundleIdentifier)));
     // Filled in once the delegate exists; an activation before that finds nothing to do.
     auto reopenTarget = std::make_shared<std::weak_ptr<ObserverBackgroundDelegate>>();
-    const ApplicationInstance::Claim claim = ApplicationInstance::claim(
-        identifier, !start.missingDisplay(),
-        [reopenTarget] {
-            if (auto delegate = reopenTarget->lock()) delegate->applicationShouldHandleReopen(false);
-        },
-        [] { ApplicationTermination::terminate(); }, &application);
-    if (start.missingDisplay()) writeNoDisplayLine(*start.missingDisplay(), claim.role);
-    if (claim.role == ApplicationInstance::Role::activated) endActivatingStart();
+    const auto reopen = [reopenTarget] {
+        if (auto delegate = reopenTarget->lock()) delegate->applicationShouldHandleReopen(false);
+    };
+    const auto quit = [] { ApplicationTermination::terminate(); };
+    const bool hasDisplay = !start.missingDisplay();
+    const ApplicationInstance::Claim claim = ApplicationInstance::claim(identifier, hasDisplay, reopen, quit, &application);
+    ApplicationInstance::Role role = claim.role;
+    // One agent per person's data also where another session bus has its own agent.
+    AgentDataLock::Claim data;
+    if (role == ApplicationInstance::Role::primary) {
+        data = AgentDataLock::claim(dataFolder(), hasDisplay, reopen, quit);
+        if (data.role == AgentDataLock::Role::running) {
+            writeRunningLine(data.holder);
+            endActivatingStart();
+        }
+        if (data.role == AgentDataLock::Role::activated) role = ApplicationInstance::Role::activated;
+    }
+    if (start.missingDisplay()) writeNoDisplayLine(*start.missingDisplay(), role);
+    if (role == ApplicationInstance::Role::activated) endActivatingStart();
 
     // Quitting ends the event loop; the termination steps follow it.
     ApplicationTermination::terminate = [] {
@@ -229,7 +262,7 @@ int ProductMain::main(int argc, char** argv, const wendmark::ObservationInventor
     if (terminationSignals >= 0)
         terminationWatch =
             std::make_unique<TerminationSignals>(terminationSignals, [] { ApplicationTermination::terminate(); });
-    return run(application, start, claim.instance, reopenTarget, inventory);
+    return run(application, start, claim.instance, std::move(data.lock), reopenTarget, inventory);
 }
 
 }  // namespace quentrel

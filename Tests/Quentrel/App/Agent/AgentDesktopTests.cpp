@@ -2,9 +2,13 @@
 // starts after it, clicked with xdotool; a StatusNotifierWatcher that appears on the session bus
 // after it; its display (Xvfb, or weston's Wayland) ending under it, also in its first moments and
 // where Qt would take its GTK theme; an X server where it is the only client; and a start on a
-// display while it runs without one. Skipped where these programs
+// display while it runs without one, on its session bus or another. Skipped where these programs
 // are not installed.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -400,6 +404,75 @@ TEST(AgentDesktop, AStartOnADisplayTakesOverFromAnAgentWithoutOne) {
         second.signal(SIGTERM);
         EXPECT_EQ(second.waitForExit(), 0) << second.describe();
     }
+}
+
+// A session bus of its own, as another login or an SSH session gets one: its address is empty
+// when it did not start.
+struct OtherSessionBus {
+    explicit OtherSessionBus(const AgentSandbox& sandbox)
+        : daemon(which("dbus-daemon"), {"--session", "--nofork", "--print-address"}, sandbox.environment(),
+                 sandbox.root / "other-bus.out") {
+        waitUntil([&] {
+            address = daemon.standardError();
+            return address.find('\n') != std::string::npos;
+        });
+        address = address.substr(0, address.find('\n'));
+    }
+    ChildProcess daemon;
+    std::string address;
+};
+
+// Two agents with one home on two session buses: the one without a display observes until a start
+// with a display takes over, and makes way as on quit; a later start without a display, on the
+// other bus, asks the running agent to show its window and ends; a start that finds the data held
+// by a process it cannot ask says so and ends. Nothing either agent recorded is lost.
+TEST(AgentDesktop, OneAgentObservesAPersonsDataWhateverItsSessionBus) {
+    REQUIRE_PROGRAMS("Xvfb", "dbus-daemon", "dbus-send");
+    AgentSandbox sandbox;
+    TemporaryFolder::writeFile(sandbox.config / "local.mirosal.Kavrinet.plist",  // a work session without a window
+                               "<plist><dict><key>backgroundPolling</key><true/></dict></plist>");
+    OtherSessionBus other(sandbox);
+    ASSERT_FALSE(other.address.empty()) << other.daemon.describe();
+    auto headless = sandbox.environment();
+    headless.erase("QT_QPA_PLATFORM");
+    headless["DBUS_SESSION_BUS_ADDRESS"] = other.address;
+    headless["KAVRINET_LAUNCH_EVENT"] = kLoginLaunch;
+    ChildProcess first(KAVRINET_AGENT_WITH_DRIVES, {}, headless, sandbox.root / "first.err");
+    ASSERT_TRUE(waitUntil([&] { return loggedEvents(first.standardError()).size() >= 3; })) << first.describe();
+
+    XServer x(sandbox);
+    ChildProcess second(KAVRINET_AGENT_WITH_DRIVES, {}, onDisplay(sandbox, x, kLoginLaunch), sandbox.root / "second.err");
+    EXPECT_EQ(first.waitForExit(), 0) << first.describe() << second.describe();
+    ASSERT_TRUE(waitUntil([&] { return loggedEvents(second.standardError()).size() >= 3; })) << second.describe();
+
+    headless.erase("KAVRINET_LAUNCH_EVENT");  // a start by hand
+    ChildProcess third(KAVRINET_AGENT_WITH_DRIVES, {}, headless, sandbox.root / "third.err");
+    EXPECT_EQ(third.waitForExit(), 0) << third.describe();
+    EXPECT_EQ(third.standardError(), "Kavrinet: no display (DISPLAY and WAYLAND_DISPLAY are unset); the running agent "
+                                     "was asked to show its window\n");
+    second.signal(SIGTERM);
+    EXPECT_EQ(second.waitForExit(), 0) << second.describe();
+
+    const json events = json::parse(TemporaryFolder::readFile(sandbox.recentEvents()), nullptr, false);
+    const json sessions = json::parse(
+        TemporaryFolder::readFile(sandbox.data / "QuentrelProduct" / "session-summaries.json"), nullptr, false);
+    ASSERT_TRUE(events.is_array() && sessions.is_array()) << events << sessions;
+    std::vector<std::string> written, logged = loggedEvents(first.standardError());  // newest first in the file
+    for (const json& event : events) written.insert(written.begin(), event.value("message", ""));
+    for (const std::string& event : loggedEvents(second.standardError())) logged.push_back(event);
+    EXPECT_EQ(written, logged);
+    ASSERT_EQ(sessions.size(), 2u) << sessions;
+    for (const json& session : sessions) EXPECT_EQ(session["endReason"], "appQuit");
+
+    // The data held by a process that does not answer (one on another machine with this home).
+    const int lock = ::open((sandbox.data / "QuentrelProduct" / "agent.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_TRUE(lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(lock, 0) == 0 &&
+                ::write(lock, "4242\n", 5) == 5);
+    ChildProcess fourth(KAVRINET_AGENT_WITH_DRIVES, {}, onDisplay(sandbox, x, kLoginLaunch), sandbox.root / "fourth.err");
+    EXPECT_EQ(fourth.waitForExit(), 0) << fourth.describe();
+    EXPECT_EQ(fourth.standardError(), "Kavrinet: an agent is already running for this user's data (process 4242); "
+                                      "this start ends\n");
+    ::close(lock);
 }
 
 }  // namespace
