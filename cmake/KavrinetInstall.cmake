@@ -29,13 +29,15 @@ set(_kavrinet_doc "${CMAKE_INSTALL_DATAROOTDIR}/doc/kavrinet")
 # The install's own helpers. CMake 3.25 makes the folders of an install as the umask has them, so
 # kavrinet_install() below makes each destination first, and those of its parents that are missing,
 # 0755, and keeps the folders it made for the install's list; what the install writes itself it
-# makes 0644 and adds to the install's list. The prefix is normalised first (CMake keeps a "//" or
-# ".." of --prefix), so that the lists name each path as the uninstall compares it.
+# makes 0644 and adds to the install's list. The prefix is made absolute and normalised first
+# (CMake keeps a relative --prefix, a "//" or a ".." as given), so that the lists and the menu entry
+# name each path as the uninstall compares it and a desktop starts it; a relative one is taken from
+# the folder the install runs in, which is the install script's current source folder.
 set(_kavrinet_folder_permissions
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(CODE "set(kavrinet_folder_permissions ${_kavrinet_folder_permissions})")
 install(CODE [=[
-  cmake_path(NORMAL_PATH CMAKE_INSTALL_PREFIX)
+  cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_PREFIX BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
   function(kavrinet_install_folder folder)
     if(NOT folder STREQUAL "" AND NOT IS_DIRECTORY "${folder}")
       get_filename_component(parent "${folder}" DIRECTORY)

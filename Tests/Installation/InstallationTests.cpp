@@ -39,15 +39,16 @@ std::set<std::string> pathsUnder(const std::filesystem::path& root, const std::s
     return paths;
 }
 
-// The status of `cmake --install` from this build folder, under a restrictive umask.
-std::string install(const std::filesystem::path& prefix) {
-    return capture("umask 027 && '" KAVRINET_CMAKE "' --install '" KAVRINET_BUILD_DIR "' --prefix '" + prefix.string() +
-                   "' >/dev/null; echo $?");
+// The status of `cmake --install` from this build folder, run in `in` under a restrictive umask.
+std::string install(const std::filesystem::path& prefix, const std::filesystem::path& in = ".") {
+    return capture("cd '" + in.string() + "' && umask 027 && '" KAVRINET_CMAKE "' --install '" KAVRINET_BUILD_DIR
+                   "' --prefix '" + prefix.string() + "' >/dev/null; echo $?");
 }
 
-// What scripts/uninstall.sh says, then its status.
-std::string uninstall(const std::filesystem::path& prefix) {
-    return capture("'" KAVRINET_SOURCE_DIR "/scripts/uninstall.sh' '" + prefix.string() + "' 2>&1; echo $?");
+// What scripts/uninstall.sh, run in `in`, says, then its status.
+std::string uninstall(const std::filesystem::path& prefix, const std::filesystem::path& in = ".") {
+    return capture("cd '" + in.string() + "' && '" KAVRINET_SOURCE_DIR "/scripts/uninstall.sh' '" + prefix.string() +
+                   "' 2>&1; echo $?");
 }
 
 TEST(Installation, TheEntryOfAnInstallUnderAnyPrefixStartsTheInstalledAgentWhichShowsItsWelcome) {
@@ -110,19 +111,29 @@ TEST(Installation, TheEntryOfAnInstallUnderAnyPrefixStartsTheInstalledAgentWhich
 
 // The update of an install from source: an install again under a prefix of Korean words keeps its
 // list as it was, and the uninstall then leaves the tree as it was before the first install, with
-// the folders that were there already (a user's menu folder, say).
+// the folders that were there already (a user's menu folder, say). A relative prefix is taken from
+// the folder both commands run in, and the menu entry names the program there in full.
 TEST(Installation, TwoInstallsUnderAKoreanPrefixAndTheUninstallLeaveTheTreeAsItWas) {
-    TemporaryFolder folder;
-    const std::filesystem::path prefix = folder / "한글 프로그램";
-    std::filesystem::create_directories(prefix / "share/applications");
-    const auto before = pathsUnder(folder.path(), "");
-    for (int time = 0; time < 2; ++time) {
-        ASSERT_EQ(install(prefix), "0\n");
-        const std::string listed = TemporaryFolder::readFile(prefix / kManifest);
-        EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), std::ssize(kTree)) << listed;
+    for (const bool relative : {false, true}) {
+        TemporaryFolder folder;
+        const std::filesystem::path prefix = folder / "한글 프로그램", in = folder / "here";
+        const std::filesystem::path named = relative ? "../한글 프로그램" : prefix;
+        std::filesystem::create_directories(prefix / "share/applications");
+        std::filesystem::create_directory(in);
+        const auto before = pathsUnder(folder.path(), "");
+        for (int time = 0; time < 2; ++time) {
+            ASSERT_EQ(install(named, in), "0\n") << named;
+            const std::string listed = TemporaryFolder::readFile(prefix / kManifest);
+            EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), std::ssize(kTree)) << listed;
+        }
+        const auto entry = platform::parseDesktopEntry(TemporaryFolder::readFile(prefix / kEntry));
+        ASSERT_TRUE(entry);
+        const auto command = platform::execCommandOf(*entry);
+        EXPECT_EQ(command ? command->program : "", (prefix / "bin/kavrinet").string()) << named;
+        EXPECT_EQ(entry->string("TryExec"), (prefix / "bin/kavrinet").string()) << named;
+        EXPECT_EQ(uninstall(named, in), "0\n") << named;
+        EXPECT_EQ(pathsUnder(folder.path(), ""), before) << named;
     }
-    EXPECT_EQ(uninstall(prefix), "0\n");
-    EXPECT_EQ(pathsUnder(folder.path(), ""), before);
 }
 
 // The uninstall may run as root over lists as writable as the prefix: unless every line of both
