@@ -34,6 +34,13 @@ struct SocketRoundTrip {
         OpenSocket& operator=(const OpenSocket&) = delete;
         ~OpenSocket();
         bool isOpen() const { return descriptor_ >= 0; }
+        int descriptor() const { return descriptor_; }
+        // Whether it is open; if so, `kept`, when given, takes it over.
+        bool keptIn(OpenSocket* kept) {
+            const bool open = isOpen();
+            if (open && kept) *kept = std::move(*this);
+            return open;
+        }
 
     private:
         int descriptor_ = -1;

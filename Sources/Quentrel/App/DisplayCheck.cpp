@@ -8,16 +8,24 @@ namespace quentrel {
 DisplayCheck::Result DisplayCheck::reachable(const DisplayPlatform::Environment& environment) {
     using Environment = DisplayPlatform::Environment;
     using Deadline = platform::SocketRoundTrip::Deadline;
+    using platform::SocketRoundTrip;
     Result result;
+    auto keep = [&result](bool answered, SocketRoundTrip::OpenSocket connection) {
+        if (connection.isOpen()) result.connections.push_back(std::move(connection));
+        return answered;
+    };
     result.reachable = DisplayPlatform::reachable(
         environment,
-        {.x11 = [&result](const Environment& display, Deadline deadline) {
-             result.x11Connection = platform::X11DisplayCheck::connection(display.display, deadline);
-             return result.x11Connection.isOpen();
+        {.x11 = [&keep](const Environment& display, Deadline deadline) {
+             SocketRoundTrip::OpenSocket connection;
+             const bool answered = platform::X11DisplayCheck::answers(display.display, deadline, &connection);
+             return keep(answered, std::move(connection));
          },
-         .wayland = [](const Environment& display, Deadline deadline) {
-             return platform::WaylandDisplayCheck::answers(
-                 {display.waylandDisplay, display.runtimeDirectory, display.waylandSocket}, deadline);
+         .wayland = [&keep](const Environment& display, Deadline deadline) {
+             SocketRoundTrip::OpenSocket connection;
+             const bool answered = platform::WaylandDisplayCheck::answers(
+                 {display.waylandDisplay, display.runtimeDirectory, display.waylandSocket}, deadline, &connection);
+             return keep(answered, std::move(connection));
          }});
     return result;
 }

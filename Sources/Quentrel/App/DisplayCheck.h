@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "Platform/Foundation/SocketRoundTrip.h"
 #include "Quentrel/Support/DisplayPlatform.h"
 
@@ -10,10 +12,11 @@ namespace quentrel {
 struct DisplayCheck {
     struct Result {
         DisplayPlatform::Reachable reachable;
-        // The check's connection to the X server that answered, still open: on a server where it
-        // is the only client, closing it before Qt has connected would make the server regenerate
-        // under Qt's connection. Let it go once Qt's platform has started.
-        platform::SocketRoundTrip::OpenSocket x11Connection;
+        // The check's connections to the displays that answered, still open: on an X server where
+        // the check is the only client, closing its connection before Qt has connected would make
+        // the server regenerate under Qt's connection; and their hang-up tells that a display
+        // ended meanwhile. Let them go once Qt's platform has started.
+        std::vector<platform::SocketRoundTrip::OpenSocket> connections;
     };
     static Result reachable(const DisplayPlatform::Environment& environment);
 };

@@ -26,7 +26,8 @@ std::uint32_t word(std::string_view bytes, std::size_t at) {
 
 }  // namespace
 
-bool WaylandDisplayCheck::answers(const Environment& environment, SocketRoundTrip::Deadline deadline) {
+bool WaylandDisplayCheck::answers(const Environment& environment, SocketRoundTrip::Deadline deadline,
+                                  SocketRoundTrip::OpenSocket* kept) {
     if (isSet(environment.socket)) return true;
     std::string path = environment.display ? environment.display : kDefaultWaylandDisplay;
     if (!path.starts_with('/')) {
@@ -34,7 +35,7 @@ bool WaylandDisplayCheck::answers(const Environment& environment, SocketRoundTri
         path = std::string(environment.runtimeDirectory) + "/" + path;
     }
     const int socket = SocketRoundTrip::connectLocal(path, false, deadline);
-    return socket >= 0 && SocketRoundTrip::answered(socket, syncRequest(), syncReply, deadline).isOpen();
+    return socket >= 0 && SocketRoundTrip::answered(socket, syncRequest(), syncReply, deadline).keptIn(kept);
 }
 
 std::string_view WaylandDisplayCheck::syncRequest() {

@@ -23,7 +23,9 @@ struct WaylandDisplayCheck {
     // Whether a compositor answers wl_display.sync by `deadline` where a Wayland client of this
     // environment connects: WAYLAND_DISPLAY ("wayland-0" when unset), an absolute path or one in
     // XDG_RUNTIME_DIR. A socket the compositor handed down is its own and is left to Qt: true.
-    static bool answers(const Environment& environment, SocketRoundTrip::Deadline deadline);
+    // The connection it answered on goes to `kept`, when given, still open.
+    static bool answers(const Environment& environment, SocketRoundTrip::Deadline deadline,
+                        SocketRoundTrip::OpenSocket* kept = nullptr);
 
     // wl_display.sync with the new callback 2, in this machine's byte order; answered by that
     // callback's done event (wl_display.delete_id may come along; anything else is wrong).

@@ -30,16 +30,17 @@ std::optional<int> displayNumber(std::string_view text) {
 
 }  // namespace
 
-SocketRoundTrip::OpenSocket X11DisplayCheck::connection(const char* display, SocketRoundTrip::Deadline deadline) {
-    if (display == nullptr || *display == '\0') return {};
+bool X11DisplayCheck::answers(const char* display, SocketRoundTrip::Deadline deadline,
+                              SocketRoundTrip::OpenSocket* kept) {
+    if (display == nullptr || *display == '\0') return false;
     for (const Endpoint& endpoint : endpoints(display)) {
         const bool abstract = endpoint.kind == Endpoint::Kind::abstract;
         const int socket = endpoint.kind == Endpoint::Kind::tcp
                                ? SocketRoundTrip::connectTcp(endpoint.address, endpoint.port, deadline)
                                : SocketRoundTrip::connectLocal(endpoint.address, abstract, deadline);
-        if (socket >= 0) return SocketRoundTrip::answered(socket, setupRequest(), setupReply, deadline);
+        if (socket >= 0) return SocketRoundTrip::answered(socket, setupRequest(), setupReply, deadline).keptIn(kept);
     }
-    return {};
+    return false;
 }
 
 std::string_view X11DisplayCheck::setupRequest() { return {kXSetupRequest, sizeof kXSetupRequest}; }

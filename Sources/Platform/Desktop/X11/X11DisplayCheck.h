@@ -14,12 +14,13 @@ namespace platform {
 struct X11DisplayCheck {
     using Reply = SocketRoundTrip::Reply;
 
-    // A connection to the X server that has answered the connection set-up by `deadline`, at the
-    // first of its endpoints() that a connection reaches; closed when it did not answer, and for an
-    // unset or empty `display`. An X server started without -noreset regenerates (ending what its
-    // clients had) when its last client leaves, so whoever connects next keeps this one open until
-    // it has connected itself.
-    static SocketRoundTrip::OpenSocket connection(const char* display, SocketRoundTrip::Deadline deadline);
+    // Whether the X server answers the connection set-up by `deadline`, at the first of its
+    // endpoints() that a connection reaches; false for an unset or empty `display`. The connection
+    // it answered on goes to `kept`, when given, still open: an X server started without -noreset
+    // regenerates (ending what its clients had) when its last client leaves, so whoever connects
+    // next keeps this one until it has connected itself.
+    static bool answers(const char* display, SocketRoundTrip::Deadline deadline,
+                        SocketRoundTrip::OpenSocket* kept = nullptr);
 
     // The X11 connection set-up, without authorization, little-endian; any answer of an X server
     // (Success, Failed or Authenticate) counts, as Qt then connects with the authorization.

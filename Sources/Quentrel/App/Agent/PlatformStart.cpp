@@ -1,5 +1,8 @@
 #include "PlatformStart.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -42,6 +47,87 @@ HeldMessages& held() {
     return messages;
 }
 
+// What Qt 6.4 says when the display's connection ends, each time followed by the end of the
+// process with status 1: the xcb platform from its event processing on the main thread (exit), or
+// from Xlib's I/O error handler, the wayland platform from its event thread and from the main
+// thread as it flushes its requests, whichever comes first (_exit, so no exit handler runs).
+constexpr std::string_view kDisplayEndMessages[] = {
+    "The X11 connection broke",
+    "The Wayland connection broke",
+    "The Wayland connection experienced a fatal error",
+};
+
+bool saysTheDisplayEnded(const QString& text) {
+    for (std::string_view start : kDisplayEndMessages)
+        if (text.startsWith(QLatin1String(start.data(), qsizetype(start.size())))) return true;
+    return false;
+}
+
+// A display that ends while Qt's platform starts on it takes the process with it: Xlib ends it
+// from inside Qt's XOpenDisplay, Qt's platforms after their warning, and Qt's xcb platform crashes
+// on the answers it no longer gets (QXcbScreen, as it reads the screens). The start then begins
+// anew in this process (execve of its own program, with the arguments and the environment it
+// got), which finds no display and says so in its line, or finds the display again. Everything it
+// needs is made before it is armed: a crash leaves only calls that are safe in a signal handler.
+struct StartOver {
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    std::vector<int> displays;  // the check's connections, whose hang-up tells that a display ended
+    std::atomic<bool> armed = false;
+};
+
+StartOver& startOver() {
+    static StartOver start;
+    return start;
+}
+
+// The signals of a crash, with what was in place before the start armed them.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+struct sigaction previousCrashActions[std::size(kCrashSignals)];
+
+void beginAnew() {
+    StartOver& start = startOver();
+    if (!start.armed.exchange(false)) return;
+    sigset_t crashes;
+    ::sigemptyset(&crashes);
+    for (const int signal : kCrashSignals) ::sigaddset(&crashes, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &crashes, nullptr);
+    ::execve("/proc/self/exe", start.argv.data(), start.envp.data());
+    // Else what would have happened goes on.
+}
+
+bool aDisplayHungUp() {
+    for (const int display : startOver().displays) {
+        pollfd connection{display, POLLRDHUP, 0};
+        if (::poll(&connection, 1, 0) == 1 && (connection.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0) return true;
+    }
+    return false;
+}
+
+// SA_RESETHAND: when the start does not begin anew, the crash takes its course as before.
+void crashedDuringTheStart(int) {
+    if (aDisplayHungUp()) beginAnew();
+}
+
+void armStartOver() {
+    struct sigaction action {};
+    action.sa_handler = crashedDuringTheStart;
+    action.sa_flags = int(SA_RESETHAND | SA_NODEFER);
+    ::sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+        ::sigaction(kCrashSignals[i], &action, &previousCrashActions[i]);
+    platform::interceptXlibConnectionLoss(beginAnew);
+    startOver().armed = true;
+}
+
+void disarmStartOver() {
+    if (!startOver().armed.exchange(false)) return;
+    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+        ::sigaction(kCrashSignals[i], &previousCrashActions[i], nullptr);
+}
+
 // A platform that does not start tells so as a warning or, with its system error, as a critical
 // message. A fatal message goes on at once: the process ends right after the handler.
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
@@ -50,19 +136,10 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         messages.passOn(type, context, text);
         return;
     }
+    if (saysTheDisplayEnded(text)) beginAnew();
     std::lock_guard lock(messages.mutex);
     messages.messages.push_back({type, context.category ? context.category : "", text});
 }
-
-// What Qt 6.4 says when the display's connection ends, each time followed by the end of the
-// process with status 1: the xcb platform from its event processing on the main thread (exit),
-// the wayland platform from its event thread and from the main thread as it flushes its requests,
-// whichever comes first (_exit, so no exit handler runs).
-constexpr std::string_view kDisplayEndMessages[] = {
-    "The X11 connection broke",
-    "The Wayland connection broke",
-    "The Wayland connection experienced a fatal error",
-};
 // The category of Qt's messages that name none, these among them.
 constexpr char kDefaultCategory[] = "default";
 // Qt's own theme on every platform, which brings no other toolkit into the process.
@@ -175,8 +252,7 @@ void keepDefaultWarnings(QLoggingCategory* category) {
 void watchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     const bool silenced = type == QtWarningMsg && isDefaultCategory(context.category) && defaultWarnings().silenced;
     if (!silenced) finishing().passOn(type, context, text);
-    for (std::string_view start : kDisplayEndMessages)
-        if (text.startsWith(QLatin1String(start.data(), qsizetype(start.size())))) return displayEnded();
+    if (saysTheDisplayEnded(text)) displayEnded();
 }
 
 // What Qt's platform plugins warned of as they started: why a display that answered was not taken.
@@ -193,9 +269,17 @@ std::string platformWarnings(const std::vector<HeldMessage>& messages) {
 
 }  // namespace
 
-PlatformStart::PlatformStart(int argc, char** argv) {
+PlatformStart::PlatformStart(int argc, char** argv, std::vector<std::string> startEnvironment) {
     const DisplayPlatform::Environment environment = DisplayPlatform::Environment::current();
     DisplayCheck::Result check = DisplayCheck::reachable(environment);
+    StartOver& start = startOver();
+    start.arguments.assign(argv, argv + argc);
+    start.environment = std::move(startEnvironment);
+    for (std::string& argument : start.arguments) start.argv.push_back(argument.data());
+    for (std::string& variable : start.environment) start.envp.push_back(variable.data());
+    start.argv.push_back(nullptr);
+    start.envp.push_back(nullptr);
+    for (const auto& connection : check.connections) start.displays.push_back(connection.descriptor());
     const DisplayPlatform::Reachable& reachable = check.reachable;
     const std::string fallback(DisplayPlatform::fallback);
     arguments_ = std::make_unique<DisplayPlatform::Arguments>(
@@ -204,8 +288,11 @@ PlatformStart::PlatformStart(int argc, char** argv) {
     QGuiApplication::setDesktopSettingsAware(false);
 
     held().passOn = qInstallMessageHandler(holdMessage);
+    armStartOver();
     application_ = std::make_unique<QApplication>(arguments_->count(), arguments_->values());
-    check.x11Connection = {};  // Qt's platform has its own connection now, or none
+    disarmStartOver();
+    check.connections.clear();  // Qt's platform has its own connection now, or none
+    start.displays.clear();
     qInstallMessageHandler(held().passOn);
     std::vector<HeldMessage> messages;
     {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Quentrel/Support/DisplayPlatform.h"
 
@@ -34,8 +35,10 @@ namespace quentrel {
 // with status 0 instead, whatever the logging rules say of Qt's warnings.
 class PlatformStart {
 public:
-    // `argc` and `argv` as main() got them.
-    PlatformStart(int argc, char** argv);
+    // `argc` and `argv` as main() got them, and the environment as the process got it (before
+    // anything was taken out of it): the start begins anew with them, as the same process, when a
+    // display ends under Qt's platform as it starts on it (see PlatformStart.cpp).
+    PlatformStart(int argc, char** argv, std::vector<std::string> startEnvironment);
     ~PlatformStart();
     PlatformStart(const PlatformStart&) = delete;
     PlatformStart& operator=(const PlatformStart&) = delete;

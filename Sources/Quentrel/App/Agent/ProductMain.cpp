@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -211,6 +213,9 @@ int ProductMain::main(int argc, char** argv, const wendmark::ObservationInventor
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
         return ProductArguments::rejectionExitStatus;
     }
+    // The environment as the process got it, for a start that has to begin anew.
+    std::vector<std::string> startEnvironment;
+    for (char** variable = environ; *variable; ++variable) startEnvironment.emplace_back(*variable);
     // Taken before any thread starts: removing a variable races with readers on other threads.
     platform::currentLaunchEvent();
     keepStandardDescriptorsOpen();
@@ -220,7 +225,7 @@ int ProductMain::main(int argc, char** argv, const wendmark::ObservationInventor
     auto duringStart =
         terminationSignals >= 0 ? std::make_unique<TerminationDuringStart>(terminationSignals) : nullptr;
     // Qt would abort without a display for its platform; the agent observes without one.
-    PlatformStart start(argc, argv);
+    PlatformStart start(argc, argv, std::move(startEnvironment));
     QApplication& application = start.application();
     // Also the display name of untitled boxes; set as the display name, Qt would append it to the
     // save dialog's own title on X11.

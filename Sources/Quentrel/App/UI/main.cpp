@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     }
     DisplayPlatform::Arguments arguments(argc, argv, reachable.platforms);
     QApplication application(arguments.count(), arguments.values());
-    check.x11Connection = {};  // Qt has its own connection now
+    check.connections.clear();  // Qt has its own connection now
     QApplication::setQuitOnLastWindowClosed(false);
     // The application's name, which is also its display name: set as the display name, Qt would
     // append it to every window's own title on X11 ("Kavrinet 설정 — Kavrinet").
