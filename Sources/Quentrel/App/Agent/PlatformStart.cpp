@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <string>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
