@@ -139,6 +139,29 @@ void keepOutOfTaskbars(QWidget& window) {
     xcb_flush(x);
 }
 
+void markAsUtility(QWidget& window) {
+    xcb_connection_t* x = connection();
+    if (!x) return;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t type = atom(x, "_NET_WM_WINDOW_TYPE");
+    std::vector<xcb_atom_t> types = propertyItems(x, id, type, XCB_ATOM_ATOM);
+    types.insert(types.begin(), atom(x, "_NET_WM_WINDOW_TYPE_UTILITY"));
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(types.size()),
+                        types.data());
+    xcb_flush(x);
+}
+
+void openOnCurrentDesktop(QWidget& window) {
+    xcb_connection_t* x = connection();
+    if (!x) return;
+    const std::vector<std::uint32_t> current =
+        propertyItems(x, rootOf(x), atom(x, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    if (current.empty()) return;
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()), atom(x, "_NET_WM_DESKTOP"),
+                        XCB_ATOM_CARDINAL, 32, 1, current.data());
+    xcb_flush(x);
+}
+
 std::optional<xcb_window_t> firstWindowOf(const std::vector<ClientWindow>& windows, std::int32_t process,
                                           const std::string& title, const std::string& host,
                                           const ParentProcess& parentOf) {
