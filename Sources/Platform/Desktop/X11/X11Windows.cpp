@@ -162,6 +162,16 @@ void openOnCurrentDesktop(QWidget& window) {
     xcb_flush(x);
 }
 
+std::optional<QRect> viewablePlace(xcb_window_t window) {
+    xcb_connection_t* x = connection();
+    if (!x) return std::nullopt;
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return viewable ? placeOnScreen(x, window) : std::nullopt;
+}
+
 std::optional<xcb_window_t> firstWindowOf(const std::vector<ClientWindow>& windows, std::int32_t process,
                                           const std::string& title, const std::string& host,
                                           const ParentProcess& parentOf) {

@@ -9,6 +9,7 @@
 
 #include <xcb/xcb.h>
 
+class QRect;
 class QWidget;
 class QWindow;
 
@@ -41,6 +42,10 @@ void markAsUtility(QWidget& window);
 // openbox, for one, takes a utility window that is transient for no window as transient for its
 // group. Nothing where the window manager names no current workspace.
 void openOnCurrentDesktop(QWidget& window);
+
+// Where a window is on the screen, in Qt's coordinates, while it is viewable (mapped, as are the
+// windows it lies in); nothing else, or on another platform than xcb.
+std::optional<QRect> viewablePlace(xcb_window_t window);
 
 // What a top-level window says of itself: the process that made it (_NET_WM_PID), the machine that
 // process runs on (WM_CLIENT_MACHINE; empty when unnamed) and its title.
