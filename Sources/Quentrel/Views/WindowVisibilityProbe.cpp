@@ -6,25 +6,29 @@
 #include <QWindow>
 
 #include "ApplicationHiddenState.h"
-#include "Platform/Desktop/X11/X11WindowView.h"
 #include "Quentrel/Stores/ObserverStore.h"
 
 namespace quentrel {
 
 namespace {
 
-const platform::X11WindowView& windowManagerView() {
-    static const platform::X11WindowView view;
+std::shared_ptr<const platform::WindowManagerView>& windowManagerView() {
+    static std::shared_ptr<const platform::WindowManagerView> view;
     return view;
 }
 
 }  // namespace
 
+void WindowVisibilityProbe::setWindowManagerView(std::shared_ptr<const platform::WindowManagerView> view) {
+    windowManagerView() = std::move(view);
+}
+
 bool WindowVisibilityProbe::inView(const QWidget& window) {
     if (!window.isVisible() || window.isMinimized()) return false;
     if (ApplicationHiddenState::shared().isHidden()) return false;
     const QWindow* native = window.windowHandle();
-    return native && native->isExposed() && !windowManagerView().keptOutOfView(*native);
+    const auto& view = windowManagerView();
+    return native && native->isExposed() && !(view && view->keptOutOfView(*native));
 }
 
 WindowVisibilityProbe::WindowVisibilityProbe(Changed changed, QWidget* parent)
@@ -121,7 +125,8 @@ bool WindowVisibilityProbe::event(QEvent* event) {
 
 bool WindowVisibilityProbe::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
     const QWindow* native = window_ ? window_->windowHandle() : nullptr;
-    if (native && windowManagerView().announcesChange(eventType, message, *native)) scheduleUpdate();
+    const auto& view = windowManagerView();
+    if (native && view && view->announcesChange(eventType, message, *native)) scheduleUpdate();
     return false;
 }
 

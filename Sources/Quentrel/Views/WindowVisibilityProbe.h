@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "Platform/Desktop/WindowManagerView.h"
 #include "Platform/Foundation/UUID.h"
 #include "Quentrel/Views/Controls/ObserverAccessibility.h"
 
@@ -34,6 +35,9 @@ public:
     // hidden, exposed (mapped, on X11), and not kept out of view by the window manager (hidden
     // while mapped, or on another workspace), which Qt does not follow.
     static bool inView(const QWidget& window);
+    // Where inView learns what the window manager does to a window: the platform's view, set once
+    // at the program's start. Without one (null, as at first) no window is kept out of view.
+    static void setWindowManagerView(std::shared_ptr<const platform::WindowManagerView> view);
 
     explicit WindowVisibilityProbe(Changed changed, QWidget* parent = nullptr);
     ~WindowVisibilityProbe() override;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include <QAbstractEventDispatcher>
 #include <QAccessible>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -22,7 +23,10 @@ struct Report {
 class WindowVisibilityProbeTest : public ::testing::Test {
 protected:
     void SetUp() override { quentrel::testing::applyTheme(); }
-    void TearDown() override { ApplicationHiddenState::shared().setHidden(false); }
+    void TearDown() override {
+        ApplicationHiddenState::shared().setHidden(false);
+        WindowVisibilityProbe::setWindowManagerView(nullptr);
+    }
 
     WindowVisibilityProbe::Changed recorder() {
         return [this](const platform::UUID& id, bool visible) { reports.push_back({id, visible}); };
@@ -114,6 +118,33 @@ TEST_F(WindowVisibilityProbeTest, HidingTheApplicationReportsOnceEachWay) {
     EXPECT_EQ(visibilities(), (Visibilities{true, false}));
     ApplicationHiddenState::shared().setHidden(false);
     settle();
+    EXPECT_EQ(visibilities(), (Visibilities{true, false, true}));
+}
+
+// A window the program's window manager view keeps out of view is not visible, once it announces it.
+TEST_F(WindowVisibilityProbeTest, TheWindowManagersViewKeepsAWindowOutOfViewUntilItAnnouncesAChange) {
+    struct View final : platform::WindowManagerView {
+        bool outOfView = false;
+        bool keptOutOfView(const QWindow&) const override { return outOfView; }
+        bool announcesChange(const QByteArray& type, const void*, const QWindow&) const override { return type == "change"; }
+    };
+    auto view = std::make_shared<View>();
+    WindowVisibilityProbe::setWindowManagerView(view);
+    const auto announce = [](const char* type) {
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent(type, nullptr, &result);
+        settle();
+    };
+    QWidget window;
+    new WindowVisibilityProbe(recorder(), &window);
+    showAndSettle(window);
+    view->outOfView = true;
+    announce("other");
+    EXPECT_EQ(visibilities(), (Visibilities{true})) << "nothing announced";
+    announce("change");
+    EXPECT_EQ(visibilities(), (Visibilities{true, false}));
+    view->outOfView = false;
+    announce("change");
     EXPECT_EQ(visibilities(), (Visibilities{true, false, true}));
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QByteArray>
+#include <QRect>
 
 #include "X11Windows.h"
 
@@ -35,15 +36,21 @@ X11TraySelection::X11TraySelection() {
     }
 }
 
-bool X11TraySelection::isOwned() const {
+std::uint32_t X11TraySelection::owner() const {
     xcb_connection_t* connection = x11::connection();
-    if (!connection || trayAtom_ == XCB_ATOM_NONE) return false;
+    if (!connection || trayAtom_ == XCB_ATOM_NONE) return XCB_NONE;
     xcb_get_selection_owner_reply_t* reply =
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, trayAtom_), nullptr);
-    if (!reply) return false;
-    const bool owned = reply->owner != XCB_NONE;
+    const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_NONE);
     std::free(reply);
-    return owned;
+    return owner;
+}
+
+bool X11TraySelection::isOwned() const { return owner() != XCB_NONE; }
+
+std::optional<QRect> X11TraySelection::ownerPlace() const {
+    const xcb_window_t window = owner();
+    return window == XCB_NONE ? std::nullopt : x11::viewablePlace(window);
 }
 
 bool X11TraySelection::announcesOwner(const QByteArray& eventType, const void* message) const {

@@ -1,14 +1,13 @@
 #include "X11WindowView.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <vector>
 
 #include <QByteArray>
 #include <QWindow>
 
+#include "X11Property.h"
 #include "X11Windows.h"
 
 namespace platform {
@@ -19,24 +18,6 @@ constexpr char kXcbEventType[] = "xcb_generic_event_t";
 constexpr std::uint8_t kSentEventFlag = 0x80;
 // _NET_WM_DESKTOP of a window shown on every workspace.
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
-// More atoms than any window's state holds.
-constexpr std::uint32_t kPropertyUnits = 64;
-
-xcb_get_property_cookie_t ask(xcb_connection_t* x, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
-    return xcb_get_property(x, 0, window, name, type, 0, kPropertyUnits);
-}
-
-// The 32-bit values of a property (atoms, numbers); none when the window or property is missing.
-std::vector<std::uint32_t> values(xcb_connection_t* x, xcb_get_property_cookie_t cookie) {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(x, cookie, nullptr);
-    std::vector<std::uint32_t> read;
-    if (reply && reply->format == 32) {
-        read.resize(static_cast<std::size_t>(xcb_get_property_value_length(reply)) / sizeof(std::uint32_t));
-        if (!read.empty()) std::memcpy(read.data(), xcb_get_property_value(reply), read.size() * sizeof(std::uint32_t));
-    }
-    std::free(reply);
-    return read;
-}
 
 // The X window of a Qt window that has one; none before Qt has made it (winId() would make it).
 std::optional<xcb_window_t> xWindow(const QWindow& window) {
@@ -61,12 +42,12 @@ bool X11WindowView::keptOutOfView(const QWindow& window) const {
     xcb_connection_t* x = x11::connection();
     const std::optional<xcb_window_t> id = xWindow(window);
     if (!watched_ || !x || !id) return false;
-    const auto stateAsked = ask(x, *id, state_, XCB_ATOM_ATOM);
-    const auto desktopAsked = ask(x, *id, desktop_, XCB_ATOM_CARDINAL);
-    const auto currentAsked = ask(x, root_, currentDesktop_, XCB_ATOM_CARDINAL);
-    const std::vector<std::uint32_t> states = values(x, stateAsked);
-    const std::vector<std::uint32_t> desktop = values(x, desktopAsked);
-    const std::vector<std::uint32_t> current = values(x, currentAsked);
+    const auto stateAsked = x11::askProperty(x, *id, state_, XCB_ATOM_ATOM);
+    const auto desktopAsked = x11::askProperty(x, *id, desktop_, XCB_ATOM_CARDINAL);
+    const auto currentAsked = x11::askProperty(x, root_, currentDesktop_, XCB_ATOM_CARDINAL);
+    const std::vector<std::uint32_t> states = x11::propertyItems(x, stateAsked);
+    const std::vector<std::uint32_t> desktop = x11::propertyItems(x, desktopAsked);
+    const std::vector<std::uint32_t> current = x11::propertyItems(x, currentAsked);
     if (std::find(states.begin(), states.end(), hidden_) != states.end()) return true;
     return !desktop.empty() && !current.empty() && desktop.front() != kAllDesktops && desktop.front() != current.front();
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include <QGuiApplication>
@@ -17,6 +16,7 @@
 
 #include "Platform/Desktop/WindowPlacement.h"
 #include "Platform/Foundation/ProcessInfo.h"
+#include "X11Property.h"
 
 namespace platform::x11 {
 
@@ -27,33 +27,6 @@ constexpr std::uint32_t kRequestFromApplication = 1;
 // More steps up than any chain of launchers has; ends the walk should the table change meanwhile.
 constexpr int kMaximumAncestry = 64;
 constexpr std::int32_t kInitProcess = 1;
-// What a property read takes at most, in 32-bit units: more than any title, host name or client
-// list needs.
-constexpr std::uint32_t kPropertyUnits = 1024;
-
-// A property's bytes; empty when the window or the property is missing.
-std::string propertyValue(xcb_connection_t* x, xcb_get_property_cookie_t cookie) {
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(x, cookie, nullptr);
-    std::string value;
-    if (reply && reply->format != 0)
-        value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                     static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-    std::free(reply);
-    return value;
-}
-
-xcb_get_property_cookie_t askProperty(xcb_connection_t* x, xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
-    return xcb_get_property(x, 0, window, name, type, 0, kPropertyUnits);
-}
-
-// The windows of a WINDOW property (a window manager's client list), or the atoms of an ATOM one.
-std::vector<std::uint32_t> idList(xcb_connection_t* x, xcb_window_t window, xcb_atom_t name,
-                                  xcb_atom_t type = XCB_ATOM_WINDOW) {
-    const std::string bytes = propertyValue(x, askProperty(x, window, name, type));
-    std::vector<std::uint32_t> ids(bytes.size() / sizeof(std::uint32_t));
-    if (!ids.empty()) std::memcpy(ids.data(), bytes.data(), ids.size() * sizeof(std::uint32_t));
-    return ids;
-}
 
 xcb_window_t rootOf(xcb_connection_t* x) { return xcb_setup_roots_iterator(xcb_get_setup(x)).data->root; }
 
@@ -80,7 +53,7 @@ std::vector<xcb_window_t> mappedChildren(xcb_connection_t* x, xcb_window_t paren
 // its frame.
 std::vector<xcb_window_t> topLevelWindows(xcb_connection_t* x) {
     const xcb_window_t root = rootOf(x);
-    std::vector<xcb_window_t> windows = idList(x, root, atom(x, "_NET_CLIENT_LIST"));
+    std::vector<xcb_window_t> windows = propertyItems(x, root, atom(x, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
     if (!windows.empty()) return windows;
     for (const xcb_window_t child : mappedChildren(x, root)) {
         windows.push_back(child);
@@ -104,13 +77,11 @@ std::vector<ClientWindow> describe(xcb_connection_t* x, const std::vector<xcb_wi
                          askProperty(x, window, name, utf8), askProperty(x, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING)});
     std::vector<ClientWindow> described;
     for (std::size_t n = 0; n < windows.size(); ++n) {
-        ClientWindow window{windows[n], std::nullopt, propertyValue(x, asked[n].machine), propertyValue(x, asked[n].title)};
-        if (const std::string process = propertyValue(x, asked[n].process); process.size() == sizeof(std::uint32_t)) {
-            std::uint32_t value = 0;
-            std::memcpy(&value, process.data(), sizeof value);
-            if (value <= std::uint32_t(INT32_MAX)) window.process = static_cast<std::int32_t>(value);
-        }
-        const std::string legacyTitle = propertyValue(x, asked[n].legacyTitle);  // read also to free its reply
+        ClientWindow window{windows[n], std::nullopt, propertyBytes(x, asked[n].machine), propertyBytes(x, asked[n].title)};
+        const std::vector<std::uint32_t> process = propertyItems(x, asked[n].process);
+        if (process.size() == 1 && process[0] <= std::uint32_t(INT32_MAX))
+            window.process = static_cast<std::int32_t>(process[0]);
+        const std::string legacyTitle = propertyBytes(x, asked[n].legacyTitle);  // read also to free its reply
         if (window.title.empty()) window.title = legacyTitle;
         // A name list ends each name with a null byte.
         window.machine = window.machine.substr(0, window.machine.find('\0'));
@@ -166,6 +137,39 @@ void keepOutOfTaskbars(QWidget& window) {
     xcb_change_property(x, XCB_PROP_MODE_APPEND, id, atom(x, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(states.size()), states.data());
     xcb_flush(x);
+}
+
+void markAsUtility(QWidget& window) {
+    xcb_connection_t* x = connection();
+    if (!x) return;
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t type = atom(x, "_NET_WM_WINDOW_TYPE");
+    std::vector<xcb_atom_t> types = propertyItems(x, id, type, XCB_ATOM_ATOM);
+    types.insert(types.begin(), atom(x, "_NET_WM_WINDOW_TYPE_UTILITY"));
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, id, type, XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(types.size()),
+                        types.data());
+    xcb_flush(x);
+}
+
+void openOnCurrentDesktop(QWidget& window) {
+    xcb_connection_t* x = connection();
+    if (!x) return;
+    const std::vector<std::uint32_t> current =
+        propertyItems(x, rootOf(x), atom(x, "_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    if (current.empty()) return;
+    xcb_change_property(x, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()), atom(x, "_NET_WM_DESKTOP"),
+                        XCB_ATOM_CARDINAL, 32, 1, current.data());
+    xcb_flush(x);
+}
+
+std::optional<QRect> viewablePlace(xcb_window_t window) {
+    xcb_connection_t* x = connection();
+    if (!x) return std::nullopt;
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return viewable ? placeOnScreen(x, window) : std::nullopt;
 }
 
 std::optional<xcb_window_t> firstWindowOf(const std::vector<ClientWindow>& windows, std::int32_t process,
@@ -251,11 +255,11 @@ bool activate(QWidget& window) {
     if (!x) return false;
     const xcb_window_t root = rootOf(x);
     const xcb_atom_t active = atom(x, "_NET_ACTIVE_WINDOW");
-    const std::vector<xcb_atom_t> supported = idList(x, root, atom(x, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
+    const std::vector<xcb_atom_t> supported = propertyItems(x, root, atom(x, "_NET_SUPPORTED"), XCB_ATOM_ATOM);
     if (std::find(supported.begin(), supported.end(), active) == supported.end()) return false;
     const std::optional<xcb_timestamp_t> now = serverTime();
     if (!now) return false;
-    const std::vector<xcb_window_t> current = idList(x, root, active);
+    const std::vector<xcb_window_t> current = propertyItems(x, root, active, XCB_ATOM_WINDOW);
     xcb_client_message_event_t request{};
     request.response_type = XCB_CLIENT_MESSAGE;
     request.format = 32;

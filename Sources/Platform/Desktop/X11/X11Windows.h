@@ -9,6 +9,7 @@
 
 #include <xcb/xcb.h>
 
+class QRect;
 class QWidget;
 class QWindow;
 
@@ -28,6 +29,23 @@ xcb_atom_t atom(xcb_connection_t* connection, const std::string& name);
 // _SKIP_PAGER). Before the window is first shown: the state is then the one it is mapped with,
 // which Qt keeps when it adds its own.
 void keepOutOfTaskbars(QWidget& window);
+
+// Makes a top-level window that Qt makes as an ordinary one (Qt::Window), before it is first shown,
+// a utility window as Qt makes a tool window (_NET_WM_WINDOW_TYPE_UTILITY before the types Qt gave
+// it), but not transient: Qt marks a tool window without a parent transient for the application's
+// group leader (WM_TRANSIENT_FOR), and KWin keeps a window transient for its group on the
+// workspace of the group's other windows, where Plasma then takes the person.
+void markAsUtility(QWidget& window);
+
+// Opens a top-level window that is not shown yet on the workspace the person is on (the root's
+// _NET_CURRENT_DESKTOP as its _NET_WM_DESKTOP), where the window manager would put it elsewhere:
+// openbox, for one, takes a utility window that is transient for no window as transient for its
+// group. Nothing where the window manager names no current workspace.
+void openOnCurrentDesktop(QWidget& window);
+
+// Where a window is on the screen, in Qt's coordinates, while it is viewable (mapped, as are the
+// windows it lies in); nothing else, or on another platform than xcb.
+std::optional<QRect> viewablePlace(xcb_window_t window);
 
 // What a top-level window says of itself: the process that made it (_NET_WM_PID), the machine that
 // process runs on (WM_CLIENT_MACHINE; empty when unnamed) and its title.

@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "QuickViewAnchor.h"
+#include "Quentrel/App/UI/QuickViewAnchor.h"
 
 namespace quentrel {
 
@@ -14,6 +14,8 @@ public:
     struct Events {
         // A click on the icon (the status item's action).
         std::function<void()> activated;
+        // The item's menu is about to open: a click on the icon asked for it.
+        std::function<void()> menuOpening;
         // No status item can be shown, as no tray is there: reported at most once, never once the
         // icon is shown. A tray that starts later still gets the icon.
         std::function<void()> unavailable;
@@ -29,6 +31,9 @@ public:
     // of the click that has just activated the item. Absent elsewhere, and where the platform
     // does not tell it.
     virtual std::optional<ScreenPoint> pointerPosition() const = 0;
+    // Where the tray's own window is, in bottom-left-origin global points, where the platform tells
+    // it (the owner of the X11 tray selection, while mapped), whatever it holds; absent elsewhere.
+    virtual std::optional<ScreenRect> trayPlace() const = 0;
 };
 
 }  // namespace quentrel

@@ -50,6 +50,10 @@ void ObserverBackgroundDelegate::applicationDidFinishLaunching() {
                 [weak] {
                     if (auto self = weak.lock()) self->toggleQuickView();
                 },
+            .menuOpening =
+                [weak] {
+                    if (auto self = weak.lock()) self->notePointedPlace();
+                },
             .unavailable =
                 [weak] {
                     if (auto self = weak.lock()) self->statusItemUnavailable();
@@ -105,11 +109,25 @@ void ObserverBackgroundDelegate::applicationWillTerminate() {
     store_->stop();
 }
 
+QuickViewAnchor::Clues ObserverBackgroundDelegate::notePointedPlace() {
+    QuickViewAnchor::Clues clues;
+    if (!statusItem_) return clues;
+    clues.statusItemFrame = statusItem_->buttonFrame();
+    clues.click = statusItem_->pointerPosition();
+    if (const auto pointed = QuickViewAnchor::pointedAt(clues.statusItemFrame, clues.click)) pointedPlace_ = pointed;
+    return clues;
+}
+
 void ObserverBackgroundDelegate::toggleQuickView() {
-    const std::optional<ScreenRect> frame = statusItem_ ? statusItem_->buttonFrame() : std::nullopt;
-    const std::optional<ScreenPoint> click = statusItem_ ? statusItem_->pointerPosition() : std::nullopt;
-    const std::optional<ScreenGeometry> screen = environment_.mainScreen ? environment_.mainScreen() : std::nullopt;
-    present({std::string(ObserverUIPresentation::quickViewWindow), QuickViewAnchor::anchor(frame, click, screen)});
+    QuickViewAnchor::Clues clues = notePointedPlace();
+    if (statusItem_) clues.trayPlace = statusItem_->trayPlace();
+    clues.earlier = pointedPlace_;
+    const std::vector<ScreenGeometry> screens =
+        environment_.screens ? environment_.screens() : std::vector<ScreenGeometry>{};
+    const std::optional<std::size_t> main = screens.empty() ? std::nullopt : std::optional<std::size_t>(0);
+    const ScreenRect anchor = QuickViewAnchor::anchor(clues, screens, main);
+    present({std::string(ObserverUIPresentation::quickViewWindow),
+             std::vector<double>{anchor.x, anchor.y, anchor.width, anchor.height}});
 }
 
 void ObserverBackgroundDelegate::present(ObserverUIPresentation presentation) {

@@ -67,8 +67,9 @@ public:
         std::filesystem::path uiExecutable;
         // Makes the status item, which reports to the given events. Empty: none.
         std::function<std::unique_ptr<AgentStatusItem>(AgentStatusItem::Events events)> makeStatusItem;
-        // The main screen's frame and visible frame, bottom-left origin; absent without a screen.
-        std::function<std::optional<ScreenGeometry>()> mainScreen;
+        // The screens' frames and visible frames, bottom-left origin, the main screen first; none
+        // without a screen.
+        std::function<std::vector<ScreenGeometry>()> screens;
         // Shows the launch-failure alert without waiting for an answer.
         std::function<void()> showLaunchFailure;
         // False when the agent runs without a platform for windows, on which the UI app could run.
@@ -98,7 +99,9 @@ public:
     // Queues stop, terminates a running UI app without waiting for either and stops the store
     // (which writes its files).
     void applicationWillTerminate();
-    // The status item's action: presents "quick-view" anchored at the status item (QuickViewAnchor).
+    // The status item's action, and the menu's: presents "quick-view" anchored at the status item
+    // (QuickViewAnchor), where the icon, the click or the tray tells it, else where the last click
+    // on the icon was.
     void toggleQuickView();
 
     // The session, for tests and diagnostics.
@@ -123,6 +126,9 @@ private:
     void ended(const platform::UUID& session);
     // The status item reported that it cannot be shown.
     void statusItemUnavailable();
+    // What the status item tells now of where it is: its icon's frame and the click on it. The
+    // anchor they give is kept for later quick views that have neither.
+    QuickViewAnchor::Clues notePointedPlace();
     // Presents the launch's window for want of a status item, once both are known.
     void presentWithoutStatusItem();
 
@@ -150,6 +156,8 @@ private:
     bool statusItemUnavailable_ = false;
     // What the launch still shows once no status item can be shown; presented at most once.
     std::optional<std::string> windowWithoutStatusItem_;
+    // The last anchor that the icon or a click on it gave.
+    std::optional<ScreenRect> pointedPlace_;
 };
 
 }  // namespace quentrel

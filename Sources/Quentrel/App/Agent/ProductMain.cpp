@@ -71,14 +71,18 @@ void writeToStandardError(std::string_view text) {
     }
 }
 
-std::optional<ScreenGeometry> mainScreen() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return std::nullopt;
-    const auto converted = [height = screen->geometry().height()](const QRect& r) {
+// The screens, the primary one first.
+std::vector<ScreenGeometry> screens() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return {};
+    const auto converted = [height = primary->geometry().height()](const QRect& r) {
         return QuickViewAnchor::fromTopLeftOrigin({double(r.x()), double(r.y()), double(r.width()), double(r.height())},
                                                   height);
     };
-    return ScreenGeometry{converted(screen->geometry()), converted(screen->availableGeometry())};
+    std::vector<ScreenGeometry> all{{converted(primary->geometry()), converted(primary->availableGeometry())}};
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != primary) all.push_back({converted(screen->geometry()), converted(screen->availableGeometry())});
+    return all;
 }
 
 // Application-modal, but without a nested event loop: observation and the main queue go on while
@@ -175,7 +179,7 @@ int run(QApplication& application, PlatformStart& start, ApplicationInstance* in
     environment.makeStatusItem = [](AgentStatusItem::Events events) -> std::unique_ptr<AgentStatusItem> {
         return std::make_unique<TrayStatusItem>(std::move(events), platform::desktopLogger("StatusItem"));
     };
-    environment.mainScreen = mainScreen;
+    environment.screens = screens;
     environment.showLaunchFailure = showLaunchFailureAlert;
     std::shared_ptr<ObserverBackgroundDelegate> delegate = ObserverBackgroundDelegate::make(std::move(environment));
     *reopenTarget = delegate;

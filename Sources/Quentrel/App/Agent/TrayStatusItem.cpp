@@ -57,6 +57,15 @@ void perform(MenuCommand command) {
         ObserverWindowPresenter::requestQuit();
 }
 
+// A rectangle of Qt's global coordinates in those of presentations; absent without a screen.
+std::optional<ScreenRect> fromQt(const QRect& rect) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return std::nullopt;
+    return QuickViewAnchor::fromTopLeftOrigin({double(rect.x()), double(rect.y()), double(rect.width()),
+                                               double(rect.height())},
+                                              primary->geometry().height());
+}
+
 }  // namespace
 
 TrayStatusItem::TrayStatusItem(Events events, platform::Logger logger, QObject* parent)
@@ -118,26 +127,24 @@ bool TrayStatusItem::desktopSchemeIsLight() {
 
 std::optional<ScreenRect> TrayStatusItem::buttonFrame() const {
     if (!icon_ || !icon_->isVisible()) return std::nullopt;
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary) return std::nullopt;
-    const QRect frame = icon_->geometry();
-    return QuickViewAnchor::fromTopLeftOrigin({double(frame.x()), double(frame.y()), double(frame.width()),
-                                               double(frame.height())},
-                                              primary->geometry().height());
+    return fromQt(icon_->geometry());
+}
+
+std::optional<ScreenRect> TrayStatusItem::trayPlace() const {
+    const std::optional<QRect> place = traySelection_.ownerPlace();
+    return place ? fromQt(*place) : std::nullopt;
 }
 
 std::optional<ScreenPoint> TrayStatusItem::pointerPosition() const {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary || QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
     const QPoint pointer = QCursor::pos();
     // Elsewhere than on a panel it is not where a click on a tray was: XWayland, for one, learns
     // where the pointer is only over X11 windows, and keeps its last place there while the pointer
     // is on the desktop's own panel.
     const QScreen* screen = QGuiApplication::screenAt(pointer);
     if (!screen || screen->availableGeometry().contains(pointer)) return std::nullopt;
-    const ScreenRect at =
-        QuickViewAnchor::fromTopLeftOrigin({double(pointer.x()), double(pointer.y()), 0, 0}, primary->geometry().height());
-    return ScreenPoint{at.x, at.y};
+    const std::optional<ScreenRect> at = fromQt(QRect(pointer, QSize(0, 0)));
+    return at ? std::optional(ScreenPoint{at->x, at->y}) : std::nullopt;
 }
 
 void TrayStatusItem::statusNotifierHostRegistered() { checkStatusNotifierHost(); }
@@ -167,6 +174,10 @@ bool TrayStatusItem::nativeEventFilter(const QByteArray& eventType, void* messag
 void TrayStatusItem::showIcon() {
     if (icon_) return;
     menu_ = makeMenu();
+    // Also when a StatusNotifierItem host opens the exported menu, which it tells the item.
+    connect(menu_.get(), &QMenu::aboutToShow, this, [this] {
+        if (events_.menuOpening) events_.menuOpening();
+    });
     icon_ = std::make_unique<QSystemTrayIcon>(statusIcon(desktopSchemeIsLight()));
     // Before the icon is shown: a StatusNotifierItem exports the menu it has at that moment.
     icon_->setContextMenu(menu_.get());

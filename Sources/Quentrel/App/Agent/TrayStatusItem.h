@@ -52,6 +52,8 @@ public:
     // the click's place with Activate, but QSystemTrayIcon drops it; the host sends Activate as
     // the click happens, so the pointer is still there.
     std::optional<ScreenPoint> pointerPosition() const override;
+    // On X11 only: the window that owns the tray selection.
+    std::optional<ScreenRect> trayPlace() const override;
 
     // The icon once a tray host was found, else null.
     QSystemTrayIcon* trayIcon() const { return icon_.get(); }

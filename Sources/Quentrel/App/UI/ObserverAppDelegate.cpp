@@ -21,6 +21,7 @@
 #include "Quentrel/Views/ApplicationHiddenState.h"
 #include "Quentrel/Views/ViewText.h"
 #include "Quentrel/Views/WindowVisibilityProbe.h"
+#include "QuickViewAnchor.h"
 #include "WindowContents.h"
 #include "WindowTable.h"
 
@@ -303,13 +304,12 @@ ObserverAppDelegate::Screens ObserverAppDelegate::currentScreens() {
 
 void ObserverAppDelegate::showLocalQuickView() {
     uiLog_.notice("Quick view requested in UI");
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (QWidget* active = QApplication::activeWindow(); active && active->screen()) screen = active->screen();
-    std::optional<ScreenRect> visible;
-    if (screen) visible = fromQtRect(qtRect(screen->availableGeometry()), currentScreens().primaryHeight);
-    const ScreenRect anchor = QuickPanelPlacement::localAnchor(visible);
-    present({std::string(ObserverUIPresentation::quickViewWindow),
-             std::vector<double>{anchor.x, anchor.y, anchor.width, anchor.height}});
+    const Screens screens = currentScreens();
+    QuickViewAnchor::Clues clues;
+    if (const std::optional<QRect> tray = traySelection_.ownerPlace())
+        clues.trayPlace = fromQtRect(qtRect(*tray), screens.primaryHeight);
+    clues.earlier = agentAnchor_;
+    toggleQuickPanel(QuickViewAnchor::anchor(clues, screens.screens, screens.mainScreen));
 }
 
 void ObserverAppDelegate::present(const ObserverUIPresentation& presentation) {
@@ -318,6 +318,11 @@ void ObserverAppDelegate::present(const ObserverUIPresentation& presentation) {
         showWindow(presentation.window);
         return;
     }
+    if (const auto& a = presentation.anchor) agentAnchor_ = ScreenRect{(*a)[0], (*a)[1], (*a)[2], (*a)[3]};
+    toggleQuickPanel(presentation.anchor ? agentAnchor_ : std::nullopt);
+}
+
+void ObserverAppDelegate::toggleQuickPanel(const std::optional<ScreenRect>& anchorOrNone) {
     // A second quick-view request closes the panel the person sees. One out of view (the window
     // manager hid it, as KWin hides an inactive application's utility windows, or unmapped,
     // minimised or left it on another workspace) is what Qt still counts as shown and would not
@@ -328,7 +333,7 @@ void ObserverAppDelegate::present(const ObserverUIPresentation& presentation) {
         unseen->close();
         return;
     }
-    if (!presentation.anchor) {
+    if (!anchorOrNone) {
         showWindow(std::string(WindowTable::dashboardWindow));
         return;
     }
@@ -346,8 +351,7 @@ void ObserverAppDelegate::present(const ObserverUIPresentation& presentation) {
     for (const auto& [command, action] : actions_) panel->addAction(action);
     leaveMenuKeysToTheMenu(*root);
 
-    const auto& a = *presentation.anchor;
-    const ScreenRect anchor{a[0], a[1], a[2], a[3]};
+    const ScreenRect anchor = *anchorOrNone;
     // The area and the frame from the screens as they are at each placement, both on one screen.
     panel->setPlacement([anchor](const QSize& size) {
         const Screens screens = currentScreens();

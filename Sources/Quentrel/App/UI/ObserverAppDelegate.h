@@ -11,6 +11,7 @@
 
 #include "ObserverMenuModel.h"
 #include "ObserverWindow.h"
+#include "Platform/Desktop/X11/X11TraySelection.h"
 #include "Platform/Log/Logger.h"
 #include "QuickPanelPlacement.h"
 #include "UIPresenter.h"
@@ -41,6 +42,9 @@ public:
     void setOnEmptyUI(std::function<void()> onEmptyUI) override { onEmptyUI_ = std::move(onEmptyUI); }
     void setOnHide(std::function<void()> onHide) override { onHide_ = std::move(onHide); }
     void prepareUIOnly() override;
+    // Beside the tray's panel, by the rule the agent follows for its menu (QuickViewAnchor): where
+    // the tray's window is on a panel, else at the anchor the agent sent last, else beside the main
+    // screen's reserved edge.
     void showLocalQuickView() override;
     void present(const ObserverUIPresentation& presentation) override;
     bool hasPresentedUI() const override;
@@ -80,6 +84,9 @@ private:
     void leaveMenuKeysToTheMenu(QWidget& root) const;
     void bringToFront(ObserverWindow& window);
     void windowWillClose(ObserverWindow& window);
+    // Closes the quick panel the person sees; else opens a new one under `anchor` (none: the
+    // dashboard instead), in place of one out of view.
+    void toggleQuickPanel(const std::optional<ScreenRect>& anchor);
 
     std::shared_ptr<ObserverStore> store_;
     platform::Logger uiLog_;
@@ -92,6 +99,9 @@ private:
     QMargins lastFrame_;
     std::vector<MenuSpec> menu_;
     std::map<MenuCommand, QAction*> actions_;  // owned by this object
+    // The anchor of the agent's last quick-view presentation: where its status item was.
+    std::optional<ScreenRect> agentAnchor_;
+    platform::X11TraySelection traySelection_;
 };
 
 }  // namespace quentrel

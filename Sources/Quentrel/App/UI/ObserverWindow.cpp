@@ -173,11 +173,17 @@ void ObserverWindow::closeEvent(QCloseEvent* event) {
     if (auto willClose = willClose_) willClose(*this);
 }
 
-ObserverQuickPanel::ObserverQuickPanel(QWidget* rootView) : ObserverWindow("quick-view", rootView, nullptr, panelFlags) {
+Qt::WindowFlags ObserverQuickPanel::panelFlags() {
+    const Qt::WindowFlags type = QGuiApplication::platformName() == QLatin1String("xcb") ? Qt::Window : Qt::Tool;
+    return type | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+}
+
+ObserverQuickPanel::ObserverQuickPanel(QWidget* rootView) : ObserverWindow("quick-view", rootView, nullptr, panelFlags()) {
     // Its size is its content's up to the available area; its placement rule keeps it on the screen.
     followContentSize();
     // A panel of the status item, not a window of its own in taskbars and pagers.
     platform::x11::keepOutOfTaskbars(*this);
+    platform::x11::markAsUtility(*this);
 }
 
 QRect ObserverQuickPanel::availableArea() const { return area_.isEmpty() ? ObserverWindow::availableArea() : area_; }
@@ -209,6 +215,8 @@ void ObserverQuickPanel::keyPressEvent(QKeyEvent* event) {
 }
 
 void ObserverQuickPanel::showEvent(QShowEvent* event) {
+    // Sent before the window is mapped.
+    if (!event->spontaneous()) platform::x11::openOnCurrentDesktop(*this);
     ObserverWindow::showEvent(event);
     shownHeight_ = height();
 }

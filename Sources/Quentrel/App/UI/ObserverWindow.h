@@ -102,11 +102,13 @@ private:
 // a popup, which would grab the input and close on any click outside; it closes on Escape, on a
 // second quick-view request while it is in view (one out of view gives way to a new panel), on
 // its content's close action and when a window opens. Its size is always its content's fitting
-// size, and each new size is placed again.
+// size, and each new size is placed again. It opens on the workspace the person is on.
 class ObserverQuickPanel : public ObserverWindow {
     Q_OBJECT
 public:
-    static constexpr Qt::WindowFlags panelFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    // A frameless tool window that stays on top; on X11 an ordinary window that is typed as a tool
+    // window itself, so that it belongs to no other window's workspace (x11::markAsUtility).
+    static Qt::WindowFlags panelFlags();
     // Where a panel of some size goes: the area it keeps within (the available area of its
     // anchor's screen) and its top-left corner.
     struct Place {

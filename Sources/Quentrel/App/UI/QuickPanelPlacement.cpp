@@ -28,11 +28,6 @@ ScreenRect clampedToIntRange(const ScreenRect& rect) {
             clampedToIntRange(rect.height)};
 }
 
-ScreenRect QuickPanelPlacement::localAnchor(const std::optional<ScreenRect>& visibleFrame) {
-    const ScreenRect f = visibleFrame.value_or(fallbackFrame);
-    return {f.maxX() - localAnchorInset, f.maxY(), localAnchorSide, localAnchorSide};
-}
-
 ScreenRect QuickPanelPlacement::room(const ScreenRect& visibleFrame, bool workAreaKnown) {
     if (workAreaKnown) return visibleFrame;
     const double margin = std::min(unknownPanelsMargin, visibleFrame.height / 2);

@@ -15,6 +15,7 @@
 #include "Platform/Desktop/Qt/QtDesktopIdentity.h"
 #include "Platform/Desktop/Qt/QtMainQueue.h"
 #include "Platform/Desktop/Qt/QtTranslations.h"
+#include "Platform/Desktop/X11/X11WindowView.h"
 #include "Platform/Foundation/BundleInfo.h"
 #include "Quentrel/App/DisplayCheck.h"
 #include "Quentrel/App/TerminationSignals.h"
@@ -24,6 +25,7 @@
 #include "Quentrel/Views/Controls/FocusArrival.h"
 #include "Quentrel/Views/Controls/FocusDeparture.h"
 #include "Quentrel/Views/Theme/ObserverTheme.h"
+#include "Quentrel/Views/WindowVisibilityProbe.h"
 #include "UILaunchCheck.h"
 #include "UIPipeDescriptors.h"
 
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
     installObserverAccessibility();
     FocusArrival::install();
     FocusDeparture::install();
+    WindowVisibilityProbe::setWindowManagerView(std::make_shared<platform::X11WindowView>());
     ApplicationTermination::terminate = terminateApplication;
     std::unique_ptr<TerminationSignals> terminationWatch;
     if (terminationSignals >= 0)

@@ -28,14 +28,22 @@ ObserverUIMessage refreshCommand() {
     return ObserverUIMessage::command(ObserverUICommand::make(ObserverUICommand::Case::refresh));
 }
 
+struct StatusItemState {  // what the status item tells, as the test sets it
+    std::optional<ScreenRect> buttonFrame;
+    std::optional<quentrel::ScreenPoint> pointer;
+    std::optional<ScreenRect> trayPlace;
+    quentrel::AgentStatusItem::Events events;
+};
+
 class FixedStatusItem final : public quentrel::AgentStatusItem {
 public:
-    explicit FixedStatusItem(std::optional<ScreenRect>* frame) : frame_(frame) {}
-    std::optional<ScreenRect> buttonFrame() const override { return *frame_; }
-    std::optional<quentrel::ScreenPoint> pointerPosition() const override { return std::nullopt; }
+    explicit FixedStatusItem(StatusItemState* state) : state_(state) {}
+    std::optional<ScreenRect> buttonFrame() const override { return state_->buttonFrame; }
+    std::optional<quentrel::ScreenPoint> pointerPosition() const override { return state_->pointer; }
+    std::optional<ScreenRect> trayPlace() const override { return state_->trayPlace; }
 
 private:
-    std::optional<ScreenRect>* frame_;
+    StatusItemState* state_;
 };
 
 // The delegate on the store harness (virtual time), a fake spawner and fake channels.
@@ -47,7 +55,7 @@ struct DelegateHarness {
     int terminations = 0;
     bool withStatusItem = true;
     bool hasDisplay = true;
-    std::optional<ScreenRect> buttonFrame;
+    StatusItemState item;
     quentrel::ScreenGeometry screen{{0, 0, 1280, 800}, {0, 0, 1280, 776}};
     wendmark::AppLaunchCause cause = wendmark::AppLaunchCause::loginItem;
     std::shared_ptr<ObserverBackgroundDelegate> delegate;
@@ -74,12 +82,13 @@ struct DelegateHarness {
             return channels.back();
         };
         if (withStatusItem)
-            environment.makeStatusItem = [this](quentrel::AgentStatusItem::Events) {
-                return std::make_unique<FixedStatusItem>(&buttonFrame);
+            environment.makeStatusItem = [this](quentrel::AgentStatusItem::Events events) {
+                item.events = std::move(events);
+                return std::make_unique<FixedStatusItem>(&item);
             };
         environment.hasDisplay = hasDisplay;
         environment.log = platform::Logger("test", "UISession");  // into the store harness's capture
-        environment.mainScreen = [this] { return screen; };
+        environment.screens = [this] { return std::vector{screen}; };
         environment.showLaunchFailure = [this] { ++alerts; };
         environment.launchCause = [this] { return cause; };
         environment.now = [this] { return store.now(); };
@@ -364,10 +373,10 @@ TEST(ObserverBackgroundDelegate, TheQuickViewIsAnchoredAtTheStatusItemElseAtTheT
     };
     DelegateHarness h;
     h.launch();
-    h.buttonFrame = ScreenRect{1200, 776, 22, 24};
-    EXPECT_EQ(anchorOf(h), (std::vector<double>{1200, 776, 22, 24}));
-    h.buttonFrame = ScreenRect{0, 0, 0, 0};  // a tray that does not tell
+    h.item.buttonFrame = ScreenRect{0, 0, 0, 0};  // a tray that does not tell
     EXPECT_EQ(anchorOf(h), (std::vector<double>{1060, 776, 24, 24}));
+    h.item.buttonFrame = ScreenRect{1200, 776, 22, 24};
+    EXPECT_EQ(anchorOf(h), (std::vector<double>{1200, 776, 22, 24}));
 
     DelegateHarness noItem;
     noItem.withStatusItem = false;
@@ -376,6 +385,27 @@ TEST(ObserverBackgroundDelegate, TheQuickViewIsAnchoredAtTheStatusItemElseAtTheT
     quentrel::ObserverWindowPresenter::requestQuickView();
     noItem.run();
     EXPECT_EQ(noItem.delegate->pending().back().anchor, (std::vector<double>{1060, 776, 24, 24}));
+}
+
+// The menu's quick view, which no click on the icon asks for, opens where the last click on the
+// icon was: one that activated the item, or the one that opened its menu (on a bottom panel here).
+TEST(ObserverBackgroundDelegate, WithoutAClickTheQuickViewOpensWhereTheLastClickOnTheIconWas) {
+    DelegateHarness h;
+    h.launch();
+    const auto anchorOf = [&] {
+        h.delegate->toggleQuickView();
+        h.run();
+        return h.delegate->pending().back().anchor.value();
+    };
+    h.item.pointer = quentrel::ScreenPoint{900, 12};
+    h.item.events.menuOpening();
+    h.item.pointer.reset();
+    EXPECT_EQ(anchorOf(), (std::vector<double>{888, 0, 24, 24}));
+    h.item.pointer = quentrel::ScreenPoint{700, 12};
+    EXPECT_EQ(anchorOf(), (std::vector<double>{688, 0, 24, 24}));
+    h.item.pointer.reset();
+    h.item.events.menuOpening();  // opened elsewhere than on a panel: no click there
+    EXPECT_EQ(anchorOf(), (std::vector<double>{688, 0, 24, 24}));
 }
 
 TEST(ObserverBackgroundDelegate, ReopenPresentsStatusOrWelcomeWhateverIsVisible) {

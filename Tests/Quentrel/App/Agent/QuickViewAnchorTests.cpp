@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "Quentrel/App/Agent/QuickViewAnchor.h"
 #include "Quentrel/App/UI/QuickPanelPlacement.h"
+#include "Quentrel/App/UI/QuickViewAnchor.h"
 
 namespace {
 
@@ -32,31 +32,35 @@ TEST(QuickViewAnchor, TopLeftRectanglesBecomeBottomLeftOnesOfThePrimaryScreen) {
 
 TEST(QuickViewAnchor, AFrameWithoutAreaGivesTheFallbackSquare) {
     const ScreenRect visible{0, 0, 1920, 1048};
-    const ScreenGeometry screen{{0, 0, 1920, 1080}, visible};  // a bar along the top
-    const std::vector<double> fallback{1700, 1048, 24, 24};
-    EXPECT_EQ(QuickViewAnchor::anchor(ScreenRect{1800, 1056, 22, 24}, ScreenPoint{5, 5}, screen),
-              (std::vector<double>{1800, 1056, 22, 24}));
-    EXPECT_EQ(QuickViewAnchor::anchor(std::nullopt, std::nullopt, screen), fallback);
-    EXPECT_EQ(QuickViewAnchor::anchor(ScreenRect{10, 10, 0, 0}, std::nullopt, screen), fallback);
-    EXPECT_EQ(QuickViewAnchor::anchor(ScreenRect{10, 10, 22, 0}, std::nullopt, screen), fallback);
-    EXPECT_EQ(QuickViewAnchor::anchor(ScreenRect{10, 10, -4, 24}, std::nullopt, screen), fallback);
+    const std::vector<ScreenGeometry> screen{{{0, 0, 1920, 1080}, visible}};  // a bar along the top
+    const ScreenRect fallback{1700, 1048, 24, 24};
+    using Clues = QuickViewAnchor::Clues;
+    EXPECT_EQ(QuickViewAnchor::anchor(Clues{ScreenRect{1800, 1056, 22, 24}, ScreenPoint{5, 5}}, screen, 0),
+              (ScreenRect{1800, 1056, 22, 24}));
+    EXPECT_EQ(QuickViewAnchor::anchor(Clues{}, screen, 0), fallback);
+    EXPECT_EQ(QuickViewAnchor::anchor(Clues{ScreenRect{10, 10, 0, 0}}, screen, 0), fallback);
+    EXPECT_EQ(QuickViewAnchor::anchor(Clues{ScreenRect{10, 10, 22, 0}}, screen, 0), fallback);
+    EXPECT_EQ(QuickViewAnchor::anchor(Clues{ScreenRect{10, 10, -4, 24}}, screen, 0), fallback);
     // A visible frame that does not start at the origin: the square keys on its right and top edges.
     const ScreenRect elsewhere{1920, 32, 1280, 992};
-    EXPECT_EQ(QuickViewAnchor::anchor(std::nullopt, std::nullopt, ScreenGeometry{elsewhere, elsewhere}),
-              (std::vector<double>{2980, 1024, 24, 24}));
-    EXPECT_EQ(QuickViewAnchor::anchor(std::nullopt, std::nullopt, std::nullopt), (std::vector<double>{1220, 900, 24, 24}));
+    EXPECT_EQ(QuickViewAnchor::anchor(Clues{}, {{elsewhere, elsewhere}}, 0), (ScreenRect{2980, 1024, 24, 24}));
+    EXPECT_EQ(QuickViewAnchor::anchor(Clues{}, {}, std::nullopt), (ScreenRect{1220, 900, 24, 24}));
 }
 
 // Where a quick view of 360 × 420 opens from a tray that does not tell where its icon is, on a
-// 1920 × 1080 screen whose panel of 44 takes one edge: at the click when it is known, else beside
-// the panel, at the end where it keeps its tray; inside the visible frame either way.
+// 1920 × 1080 screen whose panel of 44 takes one edge: at the click when it is known; from the menu,
+// where the tray's window on a panel or an earlier click tells it; else beside the panel, at the end
+// where it keeps its tray; inside the visible frame either way.
 TEST(QuickViewAnchor, OnATrayWithoutGeometryTheQuickViewOpensAtTheClickElseBesideThePanel) {
     const ScreenRect whole{0, 0, 1920, 1080};
+    const ScreenRect bottomTray{1150, 4, 120, 36}, bottomClick{1190, 10, 24, 24}, topClick{1190, 1054, 24, 24};
+    const ScreenRect nowhere{-100, 1170, 10, 10}, onTheDesktop{1150, 500, 120, 36};
     const struct Row {
         const char* panel;
         ScreenRect visible;
         std::optional<ScreenPoint> click;
         double x, y;
+        std::optional<ScreenRect> trayPlace = std::nullopt, earlier = std::nullopt;
     } rows[] = {
         {"top", {0, 0, 1920, 1036}, std::nullopt, 1532, 610},
         {"top", {0, 0, 1920, 1036}, ScreenPoint{1202, 1058}, 1022, 616},
@@ -68,11 +72,18 @@ TEST(QuickViewAnchor, OnATrayWithoutGeometryTheQuickViewOpensAtTheClickElseBesid
         {"right", {0, 0, 1876, 1080}, ScreenPoint{1898, 780}, 1516, 342},
         {"none: the top right", whole, std::nullopt, 1532, 654},
         {"top and bottom: the top", {0, 48, 1920, 1004}, std::nullopt, 1532, 626},
+        {"bottom, the menu: its tray's window", {0, 44, 1920, 1036}, std::nullopt, 1030, 44, bottomTray},
+        {"bottom, the menu: a tray's window nowhere", {0, 44, 1920, 1036}, std::nullopt, 1022, 44, nowhere, bottomClick},
+        {"top and bottom (MATE), the menu: the tray's window in the bottom one", {0, 48, 1920, 1004}, std::nullopt, 1030,
+         48, bottomTray, topClick},
+        {"top and bottom, the menu: an earlier click in the bottom one", {0, 48, 1920, 1004}, std::nullopt, 1022, 48,
+         onTheDesktop, bottomClick},
     };
     for (const Row& row : rows) {
         const ScreenGeometry screen{whole, row.visible};
-        const std::vector<double> a = QuickViewAnchor::anchor(ScreenRect{}, row.click, screen);
-        const ScreenRect placed = QuickPanelPlacement::frame({a[0], a[1], a[2], a[3]}, 360, 420, {screen}, 0);
+        const ScreenRect anchor =
+            QuickViewAnchor::anchor({ScreenRect{}, row.click, row.trayPlace, row.earlier}, {screen}, 0);
+        const ScreenRect placed = QuickPanelPlacement::frame(anchor, 360, 420, {screen}, 0);
         EXPECT_EQ(placed, (ScreenRect{row.x, row.y, 360, 420})) << row.panel << (row.click ? " with a click" : "");
     }
 }

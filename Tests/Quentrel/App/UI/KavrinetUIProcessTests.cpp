@@ -428,7 +428,8 @@ TEST(KavrinetUIProcess, theFocusRingFollowsTheKeyboardAndStaysOnABusySwitchOnAnX
 // On a laptop's screen (1366×768, a 28-px panel along the top, openbox drawing frames) every window
 // opens and grows inside the available area, its frame included: opened in its fullest state, and
 // opened with few rows and then grown. The quick view under a tray icon in the panel stays below
-// the panel, clear of the icon.
+// the panel, clear of the icon; with the dashboard left on the first workspace, it opens on the
+// second, where the person is, and the person stays there.
 TEST(KavrinetUIProcess, windowsOpenAndGrowInsideTheWorkAreaOfAFramedDesktopOnAnXServer) {
     REQUIRE_PROGRAMS("Xvfb", "openbox");
     constexpr int width = 1366, height = 768;
@@ -474,8 +475,17 @@ TEST(KavrinetUIProcess, windowsOpenAndGrowInsideTheWorkAreaOfAFramedDesktopOnAnX
                    })
                 .value_or(std::array<int, 4>{});
         };
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x.connection())).data->root;
+        const auto currentDesktop = [&] { return agenttest::cardinals(x, root, "_NET_CURRENT_DESKTOP"); };
         for (std::size_t step = 0; step < c.states.size(); ++step) {
             ui.send(ObserverUIMessage::state(++revision, *c.states[step]));
+            if (step == 0 && panel) {
+                ui.send(ObserverUIMessage::present({"status", std::nullopt}));
+                ASSERT_TRUE(agenttest::waitUntil([&] { return agenttest::viewableWindow(x, "^KavrinetUI$", "Kavrinet").has_value(); }))
+                    << ui.describe() << x.describe();
+                x.run("xdotool set_desktop 1");
+                ASSERT_TRUE(agenttest::waitUntil([&] { return currentDesktop() == std::vector<std::uint32_t>{1}; }));
+            }
             if (step == 0)
                 ui.send(ObserverUIMessage::present({c.window, panel ? std::optional(anchor) : std::nullopt}));
             const auto [left, top, w, h] = settled();
@@ -494,6 +504,15 @@ TEST(KavrinetUIProcess, windowsOpenAndGrowInsideTheWorkAreaOfAFramedDesktopOnAnX
                                           : std::vector<std::string>{};
                 for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"})
                     EXPECT_NE(std::find(states.begin(), states.end(), state), states.end()) << name << ": " << state;
+                // Where the person is, who is not moved; transient for no window, as KWin keeps a
+                // transient on its group's workspace and Plasma takes the person there.
+                const auto id = shown ? xcb_window_t(std::stoul(shown->id)) : xcb_window_t(XCB_WINDOW_NONE);
+                EXPECT_EQ(agenttest::cardinals(x, id, "_NET_WM_DESKTOP"), std::vector<std::uint32_t>{1}) << name;
+                EXPECT_EQ(currentDesktop(), std::vector<std::uint32_t>{1}) << name;
+                EXPECT_EQ(agenttest::cardinals(x, id, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW), std::vector<std::uint32_t>{})
+                    << name;
+                const auto types = agenttest::atomNames(x, id, "_NET_WM_WINDOW_TYPE");
+                EXPECT_EQ(types.empty() ? "" : types.front(), "_NET_WM_WINDOW_TYPE_UTILITY") << name;
             }
             if (!panel && step == 0 && h < areaHeight) {  // centred, frame included
                 EXPECT_EQ(top, areaY + (areaHeight - h) / 2) << name;
@@ -501,5 +520,6 @@ TEST(KavrinetUIProcess, windowsOpenAndGrowInsideTheWorkAreaOfAFramedDesktopOnAnX
             agenttest::screenshot(x, "framed-desktop-" + std::string(c.window) + "-" + std::to_string(c.states.size()) +
                                          "-" + std::to_string(step), std::array<int, 4>{left, top, w, h});
         }
+        x.run("xdotool set_desktop 0");
     }
 }

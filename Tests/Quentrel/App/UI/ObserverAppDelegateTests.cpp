@@ -209,6 +209,17 @@ TEST_F(ObserverAppDelegateTest, quickViewRequestsToggleThePanel) {
     EXPECT_EQ(presenter->windows().size(), 1u);
 }
 
+// The dashboard's quick view opens where the agent's last one did (at the bottom here), not at the top.
+TEST_F(ObserverAppDelegateTest, theUIAppsOwnQuickViewOpensWhereTheAgentsLastOneDid) {
+    ObserverQuickPanel* fromAgent = openPanel({600, 10, 24, 24});
+    ASSERT_TRUE(fromAgent);
+    const QRect placed = fromAgent->geometry();
+    QTest::keyClick(fromAgent, Qt::Key_Escape);
+    presenter->showLocalQuickView();
+    ASSERT_TRUE(presenter->quickPanel());
+    EXPECT_EQ(presenter->quickPanel()->geometry(), placed);
+}
+
 TEST_F(ObserverAppDelegateTest, theShownPanelReportsItsSurfaceAndHidesItBeforeTheEmptyCheck) {
     ASSERT_TRUE(openPanel());
     ASSERT_EQ(commandKinds(), std::vector<Case>{Case::surface});

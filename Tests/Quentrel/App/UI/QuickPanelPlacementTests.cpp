@@ -1,5 +1,6 @@
 #include "QuickPanelPlacement.h"
 #include "Platform/Desktop/WindowPlacement.h"
+#include "QuickViewAnchor.h"
 
 #include <climits>
 #include <limits>
@@ -56,12 +57,36 @@ TEST(QuickPanelPlacement, hugeAnchorsAreClampedToTheIntRangeFirst) {
     EXPECT_EQ(qt, (QtRect{1080, 900 - (INT_MAX - 6), 360, 420}));
 }
 
-TEST(QuickPanelPlacement, theLocalAnchorSitsOnTheTopEdgeNearTheRight) {
-    EXPECT_EQ(QuickPanelPlacement::localAnchor(primary.visibleFrame), (ScreenRect{1220, 875, 24, 24}));
-    EXPECT_EQ(QuickPanelPlacement::localAnchor(std::nullopt), (ScreenRect{1220, 900, 24, 24}));
-    // Opened from there, the panel's right edge meets the frame's.
-    const ScreenRect anchor = QuickPanelPlacement::localAnchor(primary.visibleFrame);
-    EXPECT_EQ(QuickPanelPlacement::frame(anchor, W, H, twoScreens, 0), (ScreenRect{1052, 449, W, H}));
+// The dashboard's quick view: beside the panel that holds the tray, where the tray's window or the
+// agent's last anchor tells it, else beside the first reserved edge. A 44-point bottom panel on
+// 1366 × 768; a panel of 24 along the top and the bottom (MATE's) on 1920 × 1200.
+TEST(QuickPanelPlacement, theUIAppsOwnQuickViewOpensBesideThePanelThatHoldsTheTray) {
+    const ScreenGeometry laptop{{0, 0, 1366, 768}, {0, 44, 1366, 724}};
+    const ScreenGeometry twoPanels{{0, 0, 1920, 1200}, {0, 24, 1920, 1152}};
+    const struct Case {
+        const char* name;
+        std::vector<ScreenGeometry> screens;
+        std::optional<ScreenRect> trayPlace, earlier;
+        ScreenRect anchor;
+        double x, y;
+    } cases[] = {
+        {"a top bar", twoScreens, std::nullopt, std::nullopt, {1220, 875, 24, 24}, 1052, 449},
+        {"no screen", {}, std::nullopt, std::nullopt, {1220, 900, 24, 24}, 1052, 474},
+        {"a bottom panel", {laptop}, std::nullopt, std::nullopt, {1146, 20, 24, 24}, 978, 44},
+        {"a bottom panel: the tray's window on it", {laptop}, ScreenRect{1000, 4, 200, 36}, std::nullopt,
+         {1000, 4, 200, 36}, 920, 44},
+        {"two panels: the agent's last anchor in the bottom one", {twoPanels}, std::nullopt, ScreenRect{1500, 0, 24, 24},
+         {1500, 0, 24, 24}, 1332, 24},
+        {"two panels: the tray's window in the bottom one", {twoPanels}, ScreenRect{1450, 0, 300, 24},
+         ScreenRect{1500, 1176, 24, 24}, {1450, 0, 300, 24}, 1420, 24},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::size_t> main = c.screens.empty() ? std::nullopt : std::optional<std::size_t>(0);
+        const ScreenRect anchor =
+            QuickViewAnchor::anchor({.trayPlace = c.trayPlace, .earlier = c.earlier}, c.screens, main);
+        EXPECT_EQ(anchor, c.anchor) << c.name;
+        EXPECT_EQ(QuickPanelPlacement::frame(anchor, W, H, c.screens, main), (ScreenRect{c.x, c.y, W, H})) << c.name;
+    }
 }
 
 // Without a work area (Wayland) the panel keeps room for a bar at the top and the bottom.
