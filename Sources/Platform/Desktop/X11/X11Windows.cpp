@@ -27,6 +27,8 @@ constexpr std::uint32_t kRequestFromApplication = 1;
 // More steps up than any chain of launchers has; ends the walk should the table change meanwhile.
 constexpr int kMaximumAncestry = 64;
 constexpr std::int32_t kInitProcess = 1;
+// More windows than a desktop shows; bounds the search through the tree.
+constexpr std::size_t kMostWindowsSearched = 4096;
 
 xcb_window_t rootOf(xcb_connection_t* x) { return xcb_setup_roots_iterator(xcb_get_setup(x)).data->root; }
 
@@ -189,6 +191,50 @@ std::optional<xcb_window_t> firstWindowOf(const std::vector<ClientWindow>& windo
         if (window.title == title && window.process && (window.machine.empty() || window.machine == host) &&
             startedBy(*window.process))
             return window.id;
+    return std::nullopt;
+}
+
+std::optional<xcb_window_t> firstEmbeddedWindowOf(const std::vector<TreeWindow>& windows, std::int32_t process,
+                                                  xcb_window_t root, const std::vector<xcb_window_t>& managed) {
+    for (const TreeWindow& window : windows)
+        if (window.process == process && window.parent != root &&
+            std::find(managed.begin(), managed.end(), window.id) == managed.end() && window.width <= mostIconSide &&
+            window.height <= mostIconSide)
+            return window.id;
+    return std::nullopt;
+}
+
+std::optional<QRect> embeddedPlaceOf(std::int32_t process) {
+    xcb_connection_t* x = connection();
+    if (!x) return std::nullopt;
+    const xcb_window_t root = rootOf(x);
+    const xcb_atom_t pid = atom(x, "_NET_WM_PID");
+    const std::vector<xcb_window_t> managed = propertyItems(x, root, atom(x, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    // Level by level down the viewable windows, each level's questions asked at once.
+    std::vector<TreeWindow> level{{root, XCB_WINDOW_NONE, std::nullopt, 0, 0}};
+    for (std::size_t searched = 0; !level.empty() && searched < kMostWindowsSearched; searched += level.size()) {
+        std::vector<xcb_window_t> parents;
+        for (const TreeWindow& window : level) parents.push_back(window.id);
+        level.clear();
+        for (const xcb_window_t parent : parents)
+            for (const xcb_window_t child : mappedChildren(x, parent)) level.push_back({child, parent, std::nullopt, 0, 0});
+        std::vector<xcb_get_property_cookie_t> processes;
+        std::vector<xcb_get_geometry_cookie_t> sizes;
+        for (const TreeWindow& window : level) {
+            processes.push_back(askProperty(x, window.id, pid, XCB_ATOM_CARDINAL));
+            sizes.push_back(xcb_get_geometry(x, window.id));
+        }
+        for (std::size_t n = 0; n < level.size(); ++n) {
+            const std::vector<std::uint32_t> made = propertyItems(x, processes[n]);
+            if (made.size() == 1 && made[0] <= std::uint32_t(INT32_MAX)) level[n].process = std::int32_t(made[0]);
+            if (xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(x, sizes[n], nullptr)) {
+                level[n].width = size->width;
+                level[n].height = size->height;
+                std::free(size);
+            }
+        }
+        if (const auto icon = firstEmbeddedWindowOf(level, process, root, managed)) return placeOnScreen(x, *icon);
+    }
     return std::nullopt;
 }
 

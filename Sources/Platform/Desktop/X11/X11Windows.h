@@ -47,6 +47,28 @@ void openOnCurrentDesktop(QWidget& window);
 // windows it lies in); nothing else, or on another platform than xcb.
 std::optional<QRect> viewablePlace(xcb_window_t window);
 
+// A window of the tree under the root, as the search for an embedded one sees it.
+struct TreeWindow {
+    xcb_window_t id = XCB_WINDOW_NONE;
+    xcb_window_t parent = XCB_WINDOW_NONE;
+    std::optional<std::int32_t> process;  // _NET_WM_PID
+    int width = 0;
+    int height = 0;
+};
+// More than any tray gives an icon on a side.
+inline constexpr int mostIconSide = 128;
+
+// The first of `windows` that `process` made and that another window holds as an XEmbed tray holds
+// its icons: its parent is not the root, the window manager does not manage it (it is not one of
+// `managed`, _NET_CLIENT_LIST, whose windows it holds in its frames), and it is no larger than an
+// icon. Nothing when there is none.
+std::optional<xcb_window_t> firstEmbeddedWindowOf(const std::vector<TreeWindow>& windows, std::int32_t process,
+                                                  xcb_window_t root, const std::vector<xcb_window_t>& managed);
+
+// Where the tray icon of `process` (firstEmbeddedWindowOf, among the viewable windows of Qt's X
+// server) is, in Qt's coordinates; nothing without one, or on another platform than xcb.
+std::optional<QRect> embeddedPlaceOf(std::int32_t process);
+
 // What a top-level window says of itself: the process that made it (_NET_WM_PID), the machine that
 // process runs on (WM_CLIENT_MACHINE; empty when unnamed) and its title.
 struct ClientWindow {

@@ -1,5 +1,7 @@
 #include "ObserverAppDelegate.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <utility>
 
@@ -13,6 +15,7 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include "Platform/Desktop/X11/X11Windows.h"
 #include "Quentrel/Services/ClosedUIResourceTracker.h"
 #include "Quentrel/Services/ObserverWindowPresenter.h"
 #include "Quentrel/Services/UpdateService.h"
@@ -306,6 +309,9 @@ void ObserverAppDelegate::showLocalQuickView() {
     uiLog_.notice("Quick view requested in UI");
     const Screens screens = currentScreens();
     QuickViewAnchor::Clues clues;
+    // The agent, which started this app, shows its icon there on an XEmbed tray.
+    if (const std::optional<QRect> icon = platform::x11::embeddedPlaceOf(::getppid()))
+        clues.statusItemFrame = fromQtRect(qtRect(*icon), screens.primaryHeight);
     if (const std::optional<QRect> tray = traySelection_.ownerPlace())
         clues.trayPlace = fromQtRect(qtRect(*tray), screens.primaryHeight);
     clues.earlier = agentAnchor_;

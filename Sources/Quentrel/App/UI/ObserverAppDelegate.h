@@ -42,9 +42,9 @@ public:
     void setOnEmptyUI(std::function<void()> onEmptyUI) override { onEmptyUI_ = std::move(onEmptyUI); }
     void setOnHide(std::function<void()> onHide) override { onHide_ = std::move(onHide); }
     void prepareUIOnly() override;
-    // Beside the tray's panel, by the rule the agent follows for its menu (QuickViewAnchor): where
-    // the tray's window is on a panel, else at the anchor the agent sent last, else beside the main
-    // screen's reserved edge.
+    // Beside the tray's panel, by the rule the agent follows for its menu (QuickViewAnchor): at the
+    // agent's icon where an XEmbed tray holds it, else where the tray's window is on a panel, else
+    // at the anchor the agent sent last, else beside the main screen's reserved edge.
     void showLocalQuickView() override;
     void present(const ObserverUIPresentation& presentation) override;
     bool hasPresentedUI() const override;

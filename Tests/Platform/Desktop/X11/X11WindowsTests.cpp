@@ -29,3 +29,23 @@ TEST(X11Windows, TheFirstWindowOfAProcessOrItsDescendantsWithTheTitleOnThisMachi
         EXPECT_EQ(platform::x11::firstWindowOf(c.windows, 100, "진단 미리보기", "here", parentOf), c.found)
             << c.windows.size();
 }
+
+// The icon a process shows in an XEmbed tray: a window of its own that another window holds, not
+// one of its top-level windows, whether the window manager frames them or, without one, the root
+// holds them; and no larger than an icon.
+TEST(X11Windows, TheTrayIconOfAProcessIsItsWindowThatAnotherHolds) {
+    using platform::x11::TreeWindow;
+    constexpr xcb_window_t root = 1, frame = 2, panel = 3, socket = 4;
+    const struct Case {
+        std::vector<TreeWindow> windows;
+        std::vector<xcb_window_t> managed;
+        std::optional<xcb_window_t> found;
+    } cases[] = {
+        {{{10, root, 100, 323, 100}, {11, socket, 100, 22, 24}, {12, socket, 400, 22, 24}}, {}, 11},
+        {{{10, frame, 100, 323, 100}, {11, panel, std::nullopt, 24, 24}, {12, socket, 100, 48, 48}}, {10}, 12},
+        {{{10, frame, 100, 22, 22}, {11, root, 100, 22, 22}}, {10}, std::nullopt},
+        {{{10, frame, 100, 323, 100}, {12, socket, 400, 22, 22}}, {}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::x11::firstEmbeddedWindowOf(c.windows, 100, root, c.managed), c.found) << c.windows.size();
+}

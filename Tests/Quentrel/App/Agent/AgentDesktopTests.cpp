@@ -223,7 +223,7 @@ private:
 // The item's menu, for hosts that open it on a click (GNOME's AppIndicator extension), holds the
 // application menu's items, each doing what that item does; a click (Activate, as Xfce's panel,
 // waybar or KDE send it) still toggles the quick view, anchored where the pointer clicked on the
-// panel, and beside the panel when the pointer is elsewhere.
+// panel; the menu's "빠른 보기", with the pointer elsewhere, opens it where that click was.
 TEST(AgentDesktop, AStatusNotifierWatcherThatAppearsLaterGetsTheItem) {
     REQUIRE_PROGRAMS("Xvfb", "dbus-send", "xdotool", "openbox");
     AgentSandbox sandbox;
@@ -261,9 +261,9 @@ TEST(AgentDesktop, AStatusNotifierWatcherThatAppearsLaterGetsTheItem) {
     ASSERT_TRUE(waitUntil([&] { return sandbox.stub.withoutStates(1).size() == 4; })) << agent.standardError();
     for (const auto& [at, window] : {std::pair{0u, "quick-view"}, {1u, "quick-view"}, {2u, "status"}, {3u, "settings"}})
         EXPECT_EQ(sandbox.stub.withoutStates(1)[at]["present"]["_0"]["window"], window);
-    // A square centred on the pointer, at (1000, 786) from the bottom left; then one on the panel.
+    // A square centred on the pointer, at (1000, 786) from the bottom left, both times.
     EXPECT_EQ(sandbox.stub.withoutStates(1)[0]["present"]["_0"]["anchor"], (std::vector<double>{988, 774, 24, 24}));
-    EXPECT_EQ(sandbox.stub.withoutStates(1)[1]["present"]["_0"]["anchor"], (std::vector<double>{1060, 772, 24, 24}));
+    EXPECT_EQ(sandbox.stub.withoutStates(1)[1]["present"]["_0"]["anchor"], (std::vector<double>{988, 774, 24, 24}));
     agenttest::capture(menu + "Event " + ids.back() + " clicked '<0>' 0");  // quits
     EXPECT_EQ(agent.waitForExit(), 0);
     bus.unregisterService("org.kde.StatusNotifierWatcher");
