@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -113,6 +114,13 @@ bool ask(int socket, std::string_view request) {
     return SocketRoundTrip::answered(socket, request, yesOrNo, Clock::now() + kAnswerTime).isOpen();
 }
 
+// The abstract socket name of the holder of the lock file at `lockFile` for user `uid`.
+std::string socketName(const std::filesystem::path& lockFile, uid_t uid) {
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(stableHash(lockFile.native())));
+    return kSocketPrefix + std::to_string(uid) + "." + hash;
+}
+
 }  // namespace
 
 struct AgentDataLock::Request {
@@ -120,12 +128,6 @@ struct AgentDataLock::Request {
     std::string received;
     std::unique_ptr<QSocketNotifier> readable;
 };
-
-std::string AgentDataLock::socketName(const std::filesystem::path& lockFile, uid_t uid) {
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(stableHash(lockFile.native())));
-    return kSocketPrefix + std::to_string(uid) + "." + hash;
-}
 
 AgentDataLock::Claim AgentDataLock::claim(const std::optional<std::filesystem::path>& folder, bool hasDisplay,
                                           std::function<void()> activate, std::function<void()> quit) {
@@ -191,8 +193,8 @@ AgentDataLock::AgentDataLock(int lockDescriptor, int listener, bool hasDisplay, 
       activate_(std::move(activate)),
       quit_(std::move(quit)) {
     if (listener_ < 0) return;  // another process holds the name: later starts cannot reach this one
-    listening_ = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
-    connect(listening_, &QSocketNotifier::activated, this, [this] { accept(); });
+    auto* listening = new QSocketNotifier(listener_, QSocketNotifier::Read, this);
+    connect(listening, &QSocketNotifier::activated, this, [this] { accept(); });
 }
 
 AgentDataLock::~AgentDataLock() {

@@ -6,13 +6,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include <QObject>
-
-class QSocketNotifier;
 
 namespace quentrel {
 
@@ -49,9 +46,6 @@ public:
     static Claim claim(const std::optional<std::filesystem::path>& folder, bool hasDisplay,
                        std::function<void()> activate, std::function<void()> quit);
 
-    // The abstract socket name of the holder of the lock file at `lockFile` for user `uid`.
-    static std::string socketName(const std::filesystem::path& lockFile, uid_t uid);
-
     ~AgentDataLock() override;
 
 private:
@@ -67,7 +61,6 @@ private:
     bool quitting_ = false;
     std::function<void()> activate_;
     std::function<void()> quit_;
-    QSocketNotifier* listening_ = nullptr;
     struct Request;
     std::vector<std::unique_ptr<Request>> requests_;
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "QuickViewAnchor.h"
+
 namespace quentrel {
 
 namespace {
@@ -61,8 +63,9 @@ QtRect toQtRect(const ScreenRect& rect, double primaryScreenHeight) {
 }
 
 ScreenRect fromQtRect(const QtRect& rect, double primaryScreenHeight) {
-    const double y = primaryScreenHeight - (static_cast<double>(rect.y) + rect.height);
-    return {static_cast<double>(rect.x), y, static_cast<double>(rect.width), static_cast<double>(rect.height)};
+    return QuickViewAnchor::fromTopLeftOrigin({static_cast<double>(rect.x), static_cast<double>(rect.y),
+                                               static_cast<double>(rect.width), static_cast<double>(rect.height)},
+                                              primaryScreenHeight);
 }
 
 }  // namespace quentrel

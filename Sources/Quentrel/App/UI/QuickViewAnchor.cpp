@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "QuickPanelPlacement.h"
+
 namespace quentrel {
 
 namespace {
@@ -68,7 +70,7 @@ ScreenRect QuickViewAnchor::anchor(const Clues& clues, const std::vector<ScreenG
     if (clues.trayPlace && isOnPanel(*clues.trayPlace, screens)) return *clues.trayPlace;
     if (clues.earlier) return *clues.earlier;
     const bool known = mainScreen && *mainScreen < screens.size();
-    return besideReservedEdge(known ? screens[*mainScreen] : ScreenGeometry{fallbackScreen, fallbackScreen});
+    return besideReservedEdge(known ? screens[*mainScreen] : ScreenGeometry{QuickPanelPlacement::fallbackFrame, QuickPanelPlacement::fallbackFrame});
 }
 
 }  // namespace quentrel

@@ -12,8 +12,6 @@ namespace quentrel {
 // that presentations carry on the pipe. One rule for both programs: the agent's, which knows the
 // click on its icon, and the UI app's, which opens the quick view itself from the dashboard.
 struct QuickViewAnchor {
-    // Without a main screen its frame and visible frame are taken as this rectangle.
-    static constexpr ScreenRect fallbackScreen{0, 0, 1440, 900};
     // Without anything that tells where the status item is, the anchor is a square of this side
     // just outside the visible frame, on the edge where the desktop's panel takes its room, this far
     // from that edge's end where panels keep their tray: the right end of a top or bottom edge, the
@@ -52,7 +50,7 @@ struct QuickViewAnchor {
 
     // The anchor: pointedAt the icon or the click; else the tray's place when it is on a panel;
     // else the earlier anchor; else the fallback square on the main screen's reserved edge
-    // (`screens[mainScreen]`, the fallback screen without one), at the top edge when it has none.
+    // (`screens[mainScreen]`; QuickPanelPlacement's fallback frame without one), at the top edge when it has none.
     // The reserved edge is the first, in the order top, bottom, left, right, along which the
     // visible frame stops short of the frame: a desktop with a top bar keeps its tray there,
     // whatever it has along another edge (the bottom panel or dock of Xfce and MATE). All
