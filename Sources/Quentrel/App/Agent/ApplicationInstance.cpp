@@ -6,6 +6,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
 
+#include "AgentHandOver.h"
+
 namespace quentrel {
 
 namespace {
@@ -14,13 +16,22 @@ namespace {
 constexpr int kClaimAttempts = 3;
 constexpr char kServiceUnknown[] = "org.freedesktop.DBus.Error.ServiceUnknown";
 
+bool answeredTrue(const QDBusMessage& answer) {
+    return answer.type() == QDBusMessage::ReplyMessage && answer.arguments().value(0).toBool();
+}
+
 // Whether the owner of the name made way, and has released it.
 bool askedToHandOver(QDBusConnection& bus, const QString& bundleIdentifier, const QString& path) {
-    const QDBusMessage call = QDBusMessage::createMethodCall(bundleIdentifier, path,
-                                                             ApplicationInstance::handOverInterfaceName, "HandOver");
-    const QDBusMessage answer = bus.call(call, QDBus::Block, ApplicationInstance::handOverTimeoutMilliseconds);
+    const auto call = [&](const char* method, int timeout) {
+        return bus.call(QDBusMessage::createMethodCall(bundleIdentifier, path,
+                                                       ApplicationInstance::handOverInterfaceName, method),
+                        QDBus::Block, timeout);
+    };
     // An owner that does not know the call (an older agent) does not make way either.
-    return answer.type() == QDBusMessage::ReplyMessage && answer.arguments().value(0).toBool();
+    if (!answeredTrue(call("HandOver", AgentHandOver::answerMilliseconds))) return false;
+    const QDBusMessage confirmed = call("ConfirmHandOver", AgentHandOver::timeoutMilliseconds);
+    // An older agent made way on HandOver itself, and has gone.
+    return answeredTrue(confirmed) || confirmed.errorName() == QLatin1String(kServiceUnknown);
 }
 }  // namespace
 
@@ -65,14 +76,14 @@ ApplicationInstance::Claim ApplicationInstance::claim(const QString& bundleIdent
             instance->owned_ = true;
             return {Role::primary, instance};
         }
-        if (hasDisplay && !handedOver && askedToHandOver(bus, bundleIdentifier, path)) {
+        if (AgentHandOver::startAsks(hasDisplay) && !handedOver && askedToHandOver(bus, bundleIdentifier, path)) {
             handedOver = true;
             continue;
         }
 
         QDBusMessage call = QDBusMessage::createMethodCall(bundleIdentifier, path, interfaceName, "Activate");
         call << QVariantMap();
-        const QDBusMessage answer = bus.call(call, QDBus::Block, activateTimeoutMilliseconds);
+        const QDBusMessage answer = bus.call(call, QDBus::Block, AgentHandOver::answerMilliseconds);
         // Only an owner that went away meanwhile is worth another claim.
         if (answer.type() == QDBusMessage::ReplyMessage || answer.errorName() != QLatin1String(kServiceUnknown)) {
             bus.unregisterObject(path);
@@ -84,7 +95,13 @@ ApplicationInstance::Claim ApplicationInstance::claim(const QString& bundleIdent
 }
 
 bool ApplicationInstance::handOver(const QDBusMessage& call) {
-    if (hasDisplay_) return false;
+    if (!AgentHandOver::makesWay(hasDisplay_)) return false;
+    agreed_.push_back(call.service());
+    return true;
+}
+
+bool ApplicationInstance::confirmHandOver(const QDBusMessage& call) {
+    if (std::erase(agreed_, call.service()) == 0) return false;
     handOvers_.push_back(call.createReply(true));
     if (handOvers_.size() == 1 && quit_) quit_();
     return true;
@@ -110,8 +127,10 @@ void ApplicationInstanceAdaptor::Activate(const QVariantMap&) { instance_->activ
 ApplicationHandOverAdaptor::ApplicationHandOverAdaptor(ApplicationInstance* instance)
     : QDBusAbstractAdaptor(instance), instance_(instance) {}
 
-bool ApplicationHandOverAdaptor::HandOver(const QDBusMessage& call) {
-    if (!instance_->handOver(call)) return false;
+bool ApplicationHandOverAdaptor::HandOver(const QDBusMessage& call) { return instance_->handOver(call); }
+
+bool ApplicationHandOverAdaptor::ConfirmHandOver(const QDBusMessage& call) {
+    if (!instance_->confirmHandOver(call)) return false;
     call.setDelayedReply(true);
     return true;  // not sent: the answer comes at release
 }

@@ -15,18 +15,15 @@ namespace quentrel {
 // session bus and answers org.freedesktop.Application.Activate there; a later start asks it to
 // activate and ends. Without a session bus every start runs on its own.
 //
-// An agent that runs without a display cannot show what a start asks for, so a start that has a
-// display takes its place: it asks the owner to hand over (HandOver on handOverInterfaceName); an
-// owner without a display quits as it does on quit and answers once it has finished and released
-// the name, and the start claims the name again. An owner with a display answers false at once.
+// A start takes the owner's place as AgentHandOver tells, on handOverInterfaceName: it calls
+// HandOver, which the owner answers at once (true: it would make way); then, while it still waits,
+// ConfirmHandOver, on which the owner quits as it does on quit and answers once it has finished
+// and released the name; the start claims the name again.
 class ApplicationInstance final : public QObject {
     Q_OBJECT
 public:
     static constexpr char interfaceName[] = "org.freedesktop.Application";
     static constexpr char handOverInterfaceName[] = "local.mirosal.Kavrinet.Agent";
-    static constexpr int activateTimeoutMilliseconds = 5000;
-    // The owner's whole quit: its stores written, its inventory stopped.
-    static constexpr int handOverTimeoutMilliseconds = 20000;
 
     enum class Role {
         primary,    // this process runs the agent
@@ -40,7 +37,7 @@ public:
 
     // Claims the name, or asks its owner to hand over (when this process has a display) or to
     // activate. `activate` runs on the main thread for every Activate call the primary instance
-    // receives later, `quit` when it runs without a display and a start asks it to hand over.
+    // receives later, `quit` when it runs without a display and a start confirms a hand-over.
     static Claim claim(const QString& bundleIdentifier, bool hasDisplay, std::function<void()> activate,
                        std::function<void()> quit, QObject* parent);
 
@@ -53,8 +50,10 @@ public:
     void activate() const {
         if (activate_) activate_();
     }
-    // Whether the agent makes way; if so the call is answered at release().
+    // Whether the agent would make way for the caller, which it then does on the caller's
+    // confirmation (answered at release()); false for a caller it did not agree to.
     bool handOver(const QDBusMessage& call);
+    bool confirmHandOver(const QDBusMessage& call);
     // When starts wait for this agent to make way: releases the name and answers them. Call once
     // the agent has finished; main thread.
     void release();
@@ -65,6 +64,7 @@ private:
     bool owned_ = false;
     std::function<void()> activate_;
     std::function<void()> quit_;
+    std::vector<QString> agreed_;  // the unique names of the callers this agent would make way for
     std::vector<QDBusMessage> handOvers_;
 };
 
@@ -82,7 +82,8 @@ private:
     ApplicationInstance* instance_;
 };
 
-// The agent's own interface: HandOver, answered when the agent has quit to make way, or false.
+// The agent's own interface: HandOver, whether the agent would make way, and ConfirmHandOver,
+// answered when it has quit to make way, or false.
 class ApplicationHandOverAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "local.mirosal.Kavrinet.Agent")
@@ -90,8 +91,9 @@ public:
     explicit ApplicationHandOverAdaptor(ApplicationInstance* instance);
 
 public Q_SLOTS:
-    // `call` is the method call itself (QtDBus passes it), whose answer is left to release().
     bool HandOver(const QDBusMessage& call);
+    // `call` is the method call itself (QtDBus passes it), whose answer is left to release().
+    bool ConfirmHandOver(const QDBusMessage& call);
 
 private:
     ApplicationInstance* instance_;

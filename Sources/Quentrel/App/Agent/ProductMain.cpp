@@ -252,7 +252,8 @@ int ProductMain::main(int argc, char** argv, const wendmark::ObservationInventor
     // One agent per person's data also where another session bus has its own agent.
     AgentDataLock::Claim data;
     if (role == ApplicationInstance::Role::primary) {
-        data = AgentDataLock::claim(dataFolder(), hasDisplay, reopen, quit);
+        data = AgentDataLock::claim(dataFolder(), hasDisplay, reopen, quit,
+                                    platform::desktopLogger(std::string(ObserverBackgroundDelegate::logCategory)));
         if (data.role == AgentDataLock::Role::running) {
             writeRunningLine(data.holder);
             endActivatingStart();
