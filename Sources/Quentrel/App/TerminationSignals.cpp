@@ -2,9 +2,9 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -13,20 +13,45 @@
 namespace quentrel {
 
 namespace {
-sigset_t terminationSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
-    return set;
+
+// The descriptor that the handler notes signals on, and the process that caught them: a child
+// forked by a library runs the handler until it executes its program, and must not note its
+// signals for this process.
+std::atomic<int> noted{-1};
+pid_t catcher = 0;
+
+void note(int) {
+    const int savedError = errno;
+    const int descriptor = noted.load();
+    if (descriptor >= 0 && ::getpid() == catcher) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(descriptor, &one, sizeof one);
+    }
+    errno = savedError;
 }
+
+void nothing(int) {}
+
+bool handle(int number, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(number, &action, nullptr) == 0;
+}
+
 }  // namespace
 
-int TerminationSignals::block() {
-    const sigset_t set = terminationSet();
-    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return -1;
-    return ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+int TerminationSignals::take() {
+    static_assert(std::atomic<int>::is_always_lock_free);  // read in a signal handler
+    if (noted.load() >= 0) return -1;  // taken already: the descriptor has its reader
+    const int descriptor = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (descriptor < 0) return -1;
+    catcher = ::getpid();
+    noted.store(descriptor);
+    if (!handle(SIGPIPE, nothing) || !handle(SIGTERM, note) || !handle(SIGINT, note) || !handle(SIGHUP, note))
+        return -1;
+    return descriptor;
 }
 
 TerminationSignals::TerminationSignals(int descriptor, std::function<void()> terminate, QObject* parent)
@@ -38,28 +63,20 @@ TerminationSignals::TerminationSignals(int descriptor, std::function<void()> ter
 }
 
 TerminationSignals::~TerminationSignals() {
+    // The descriptor stays open: a signal may still come, and the handler writes to it.
     notifier_.setEnabled(false);
-    if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 void TerminationSignals::readSignals() {
-    bool received = false;
-    signalfd_siginfo info;
-    while (true) {
-        const ssize_t n = ::read(descriptor_, &info, sizeof info);
-        if (n == static_cast<ssize_t>(sizeof info)) {
-            received = true;
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        break;  // EAGAIN: all read
+    std::uint64_t count = 0;
+    ssize_t n;
+    while ((n = ::read(descriptor_, &count, sizeof count)) < 0 && errno == EINTR) {
     }
-    if (received && terminate_) terminate_();
+    if (n == ssize_t(sizeof count) && count > 0 && terminate_) terminate_();
 }
 
 TerminationDuringStart::TerminationDuringStart(int descriptor) : stop_(::eventfd(0, EFD_CLOEXEC)) {
     if (stop_ < 0) return;
-    // Started with the signals blocked, as every thread after block() is.
     watch_ = std::thread([descriptor, stop = stop_] {
         pollfd watched[] = {{descriptor, POLLIN, 0}, {stop, POLLIN, 0}};
         while (::poll(watched, 2, -1) < 0 && errno == EINTR) {

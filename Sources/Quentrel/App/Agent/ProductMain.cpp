@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -223,8 +222,7 @@ int ProductMain::main(int argc, char** argv, const wendmark::ObservationInventor
     // Taken before any thread starts: removing a variable races with readers on other threads.
     platform::currentLaunchEvent();
     keepStandardDescriptorsOpen();
-    std::signal(SIGPIPE, SIG_IGN);
-    const int terminationSignals = TerminationSignals::block();
+    const int terminationSignals = TerminationSignals::take();
     // Until the event loop reads them, the signals end the start at once.
     auto duringStart =
         terminationSignals >= 0 ? std::make_unique<TerminationDuringStart>(terminationSignals) : nullptr;

@@ -1,6 +1,5 @@
 // KavrinetUI: the process that shows every window of the system. Only the agent starts it, with
 // its standard input and output on two pipes, and it lives only while it shows something.
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -50,11 +49,10 @@ int main(int argc, char** argv) {
         }
         return refusal->status;
     }
-    // A write to a pipe whose reader has gone fails with EPIPE, which ends the channel.
-    std::signal(SIGPIPE, SIG_IGN);
     // The agent ends a UI app that it has told to stop with SIGTERM as well; either way the app
-    // ends the normal way. Blocked before Qt starts a thread.
-    const int terminationSignals = TerminationSignals::block();
+    // ends the normal way. A write to a pipe whose reader has gone fails with EPIPE, which ends the
+    // channel. Taken before Qt starts a thread.
+    const int terminationSignals = TerminationSignals::take();
     const UIPipeDescriptors pipe = UIPipeDescriptors::take(STDIN_FILENO, STDOUT_FILENO);
     if (pipe.failedStep) {
         platform::desktopLogger(std::string(ObserverAppDelegate::logCategory))
