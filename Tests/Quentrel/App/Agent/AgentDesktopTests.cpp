@@ -1,17 +1,20 @@
 // The built agent on a real X server (Xvfb): its status item in a real system tray (trayer) that
 // starts after it, clicked with xdotool; a StatusNotifierWatcher that appears on the session bus
 // after it; its display (Xvfb, or weston's Wayland) ending under it, also in its first moments and
-// where Qt would take its GTK theme; an X server where it is the only client; and a start on a
-// display while it runs without one, on its session bus or another. Skipped where these programs
-// are not installed.
+// where Qt would take its GTK theme; an X server where it is the only client; a start on a
+// display while it runs without one, on its session bus or another; and a session bus that Qt
+// starts inside it. Skipped where these programs are not installed.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -473,6 +476,100 @@ TEST(AgentDesktop, OneAgentObservesAPersonsDataWhateverItsSessionBus) {
     EXPECT_EQ(fourth.standardError(), "Kavrinet: an agent is already running for this user's data (process 4242); "
                                       "this start ends\n");
     ::close(lock);
+}
+
+// The process that holds the data's lock, when the lock file names it and it is held.
+std::optional<std::string> lockHolder(const AgentSandbox& sandbox) {
+    const auto file = sandbox.data / "QuentrelProduct" / "agent.lock";
+    const int lock = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool held = lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (lock >= 0) ::close(lock);
+    return held ? std::optional(TemporaryFolder::readFile(file)) : std::nullopt;
+}
+
+// An agent without a display makes way only for a start that still waits for it. One that did not
+// run while a start with a display asked (a stalled disk, a frozen session), and runs again after
+// that start has ended, goes on observing, whether the start asked on its session bus or through
+// the data's socket. Connections that say nothing keep no start from the socket, which lies in the
+// person's own folder, out of other users' reach.
+TEST(AgentDesktop, AnAgentWithoutADisplayMakesWayOnlyForAStartThatStillWaits) {
+    REQUIRE_PROGRAMS("Xvfb", "dbus-daemon", "dbus-send");
+    const struct { const char* name; bool otherBus, stopped; int silentConnections; } cases[] = {
+        {"stopped, one bus", false, true, 0},
+        {"stopped, two buses", true, true, 0},
+        {"eight silent connections, two buses", true, false, 8},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        AgentSandbox sandbox;
+        std::optional<OtherSessionBus> other;
+        auto headless = sandbox.environment();
+        headless.erase("QT_QPA_PLATFORM");
+        headless["KAVRINET_LAUNCH_EVENT"] = kLoginLaunch;
+        if (test.otherBus) headless["DBUS_SESSION_BUS_ADDRESS"] = other.emplace(sandbox).address;
+        ChildProcess first(KAVRINET_AGENT_WITH_STUB, {}, headless, sandbox.root / "first.err");
+        const auto socket = sandbox.data / "QuentrelProduct" / "agent.socket";
+        ASSERT_TRUE(waitUntil([&] { return std::filesystem::is_socket(socket); })) << first.describe();
+        EXPECT_EQ(std::filesystem::status(socket.parent_path()).permissions(), std::filesystem::perms::owner_all);
+        std::vector<int> silent;
+        for (int n = 0; n < test.silentConnections; ++n) {
+            sockaddr_un address{.sun_family = AF_UNIX, .sun_path = {}};
+            std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+            silent.push_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+            ASSERT_EQ(::connect(silent.back(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        }
+        if (test.stopped) first.signal(SIGSTOP);
+
+        XServer x(sandbox);
+        ChildProcess second(KAVRINET_AGENT_WITH_STUB, {}, onDisplay(sandbox, x, kLoginLaunch), sandbox.root / "second.err");
+        if (test.stopped) {
+            EXPECT_EQ(second.waitForExit(), 0) << second.describe();
+            first.signal(SIGCONT);
+            EXPECT_FALSE(first.waitForExit(5)) << first.describe();  // it reads what the start asked, and stays
+            EXPECT_EQ(lockHolder(sandbox), std::to_string(first.pid()) + "\n") << first.describe();
+        } else {
+            EXPECT_EQ(first.waitForExit(), 0) << first.describe();
+            EXPECT_TRUE(waitUntil([&] { return lockHolder(sandbox) == std::to_string(second.pid()) + "\n"; }))
+                << second.describe();
+        }
+        for (const int connection : silent) ::close(connection);
+    }
+}
+
+// A session bus that Qt's D-Bus starts inside the agent, in an X session that has none, runs with
+// no signal blocked and SIGPIPE at its default, and ends with its display.
+TEST(AgentDesktop, ASessionBusStartedInsideTheAgentEndsWithItsDisplay) {
+    REQUIRE_PROGRAMS("Xvfb", "dbus-launch");
+    AgentSandbox sandbox;
+    XServer x(sandbox);
+    auto env = onDisplay(sandbox, x, kLoginLaunch);
+    env.erase("DBUS_SESSION_BUS_ADDRESS");
+    ChildProcess agent(KAVRINET_AGENT_WITH_STUB, {}, env, sandbox.root / "agent.err");
+    // dbus-launch writes where its bus is, with the bus's process id, under the home folder.
+    pid_t bus = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(sandbox.home / ".dbus" / "session-bus", error)) {
+            const std::string text = TemporaryFolder::readFile(entry.path());
+            if (const auto at = text.find("DBUS_SESSION_BUS_PID="); at != std::string::npos)
+                bus = std::atoi(text.c_str() + at + 21);
+        }
+        return bus > 0;
+    })) << agent.describe();
+    const auto field = [bus](const std::string& name) {
+        const std::string status = TemporaryFolder::readFile("/proc/" + std::to_string(bus) + "/status");
+        const auto at = status.find(name + ":\t");
+        return at == std::string::npos ? 0 : std::stoull(status.substr(at + name.size() + 2, 16), nullptr, 16);
+    };
+    const auto running = [bus] {
+        const std::string stat = TemporaryFolder::readFile("/proc/" + std::to_string(bus) + "/stat");
+        return !stat.empty() && stat.find(") Z ") == std::string::npos;
+    };
+    EXPECT_EQ(field("SigBlk"), 0u);
+    EXPECT_EQ(field("SigIgn") & (1ull << (SIGPIPE - 1)), 0u);
+    x.end();
+    EXPECT_TRUE(waitUntil([&] { return !running(); })) << "the bus, process " << bus;
+    if (running()) ::kill(bus, SIGKILL);
 }
 
 }  // namespace
