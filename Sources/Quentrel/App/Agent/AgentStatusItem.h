@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "Quentrel/App/UI/QuickViewAnchor.h"
+#include "Quentrel/App/Placement/QuickViewAnchor.h"
 
 namespace quentrel {
 

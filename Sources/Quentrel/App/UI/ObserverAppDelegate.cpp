@@ -16,6 +16,7 @@
 #include <QShortcut>
 
 #include "Platform/Desktop/X11/X11Windows.h"
+#include "Quentrel/App/Placement/QuickViewAnchor.h"
 #include "Quentrel/Services/ClosedUIResourceTracker.h"
 #include "Quentrel/Services/ObserverWindowPresenter.h"
 #include "Quentrel/Services/UpdateService.h"
@@ -24,7 +25,6 @@
 #include "Quentrel/Views/ApplicationHiddenState.h"
 #include "Quentrel/Views/ViewText.h"
 #include "Quentrel/Views/WindowVisibilityProbe.h"
-#include "QuickViewAnchor.h"
 #include "WindowContents.h"
 #include "WindowTable.h"
 

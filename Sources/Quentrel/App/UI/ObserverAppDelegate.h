@@ -13,7 +13,7 @@
 #include "ObserverWindow.h"
 #include "Platform/Desktop/X11/X11TraySelection.h"
 #include "Platform/Log/Logger.h"
-#include "QuickPanelPlacement.h"
+#include "Quentrel/App/Placement/QuickPanelPlacement.h"
 #include "UIPresenter.h"
 
 class QAction;

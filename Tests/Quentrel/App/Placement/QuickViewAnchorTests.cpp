@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "Quentrel/App/UI/QuickPanelPlacement.h"
-#include "Quentrel/App/UI/QuickViewAnchor.h"
+#include "Quentrel/App/Placement/QuickPanelPlacement.h"
+#include "Quentrel/App/Placement/QuickViewAnchor.h"
 
 namespace {
 
