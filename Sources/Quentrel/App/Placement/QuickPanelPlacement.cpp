@@ -36,14 +36,33 @@ ScreenRect QuickPanelPlacement::room(const ScreenRect& visibleFrame, bool workAr
     return {visibleFrame.x, visibleFrame.y + margin, visibleFrame.width, visibleFrame.height - 2 * margin};
 }
 
-ScreenRect QuickPanelPlacement::visibleFrame(const ScreenRect& anchorIn, const std::vector<ScreenGeometry>& screens,
-                                             std::optional<std::size_t> mainScreen) {
+std::optional<std::size_t> QuickPanelPlacement::anchorScreen(const ScreenRect& anchorIn,
+                                                             const std::vector<ScreenGeometry>& screens,
+                                                             std::optional<std::size_t> mainScreen) {
     const ScreenRect anchor = clampedToIntRange(anchorIn);
-    const auto hit = std::find_if(screens.begin(), screens.end(),
-                                  [&](const ScreenGeometry& s) { return s.frame.intersects(anchor); });
-    if (hit != screens.end()) return hit->visibleFrame;
-    if (mainScreen && *mainScreen < screens.size()) return screens[*mainScreen].visibleFrame;
-    return fallbackFrame;
+    const double x = anchor.midX(), y = anchor.minY() + anchor.height * 0.5;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const ScreenRect& f = screens[i].frame;
+        if (!f.isEmpty() && x >= f.minX() && x < f.maxX() && y >= f.minY() && y < f.maxY()) return i;
+    }
+    std::optional<std::size_t> most;
+    double mostArea = 0;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const ScreenRect& f = screens[i].frame;
+        if (!f.intersects(anchor)) continue;
+        const double area = (std::min(f.maxX(), anchor.maxX()) - std::max(f.minX(), anchor.minX())) *
+                            (std::min(f.maxY(), anchor.maxY()) - std::max(f.minY(), anchor.minY()));
+        if (area > mostArea) most = i, mostArea = area;
+    }
+    if (most) return most;
+    if (mainScreen && *mainScreen < screens.size()) return mainScreen;
+    return std::nullopt;
+}
+
+ScreenRect QuickPanelPlacement::visibleFrame(const ScreenRect& anchor, const std::vector<ScreenGeometry>& screens,
+                                             std::optional<std::size_t> mainScreen) {
+    const std::optional<std::size_t> screen = anchorScreen(anchor, screens, mainScreen);
+    return screen ? screens[*screen].visibleFrame : fallbackFrame;
 }
 
 ScreenRect QuickPanelPlacement::frame(const ScreenRect& anchorIn, double width, double height,
@@ -51,9 +70,18 @@ ScreenRect QuickPanelPlacement::frame(const ScreenRect& anchorIn, double width, 
                                       std::optional<std::size_t> mainScreen) {
     const ScreenRect anchor = clampedToIntRange(anchorIn);
     const ScreenRect visible = visibleFrame(anchor, screens, mainScreen);
-    const double x = std::max(visible.minX(), std::min(visible.maxX() - width, anchor.midX() - width * 0.5));
-    const double y = std::max(visible.minY(), std::min(visible.maxY() - height, anchor.minY() - height - anchorGap));
-    return {x, y, width, height};
+    // A place for the panel's bottom-left corner, moved the least way into the visible frame.
+    const auto inside = [&](double x, double y) {
+        return ScreenRect{std::max(visible.minX(), std::min(visible.maxX() - width, x)),
+                          std::max(visible.minY(), std::min(visible.maxY() - height, y)), width, height};
+    };
+    const double middleX = anchor.midX() - width * 0.5, middleY = anchor.minY() + (anchor.height - height) * 0.5;
+    const ScreenRect below = inside(middleX, anchor.minY() - height - anchorGap);
+    for (const ScreenRect& place : {below, inside(middleX, anchor.maxY() + anchorGap),
+                                    inside(anchor.maxX() + anchorGap, middleY),
+                                    inside(anchor.minX() - anchorGap - width, middleY)})
+        if (!place.intersects(anchor)) return place;
+    return below;
 }
 
 QtRect toQtRect(const ScreenRect& rect, double primaryScreenHeight) {
