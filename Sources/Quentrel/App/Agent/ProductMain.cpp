@@ -25,6 +25,7 @@
 #include "Platform/Desktop/DBus/FreedesktopNotifications.h"
 #include "Platform/Desktop/DBus/LogindPowerEvents.h"
 #include "Platform/Desktop/DesktopLogging.h"
+#include "Platform/Desktop/WorkAreas.h"
 #include "Platform/Desktop/Qt/QtDesktopIdentity.h"
 #include "Platform/Desktop/Qt/QtMainQueue.h"
 #include "Platform/Desktop/Qt/QtPasteboard.h"
@@ -71,17 +72,20 @@ void writeToStandardError(std::string_view text) {
     }
 }
 
-// The screens, the primary one first.
+// The screens with their work areas, the primary one first.
 std::vector<ScreenGeometry> screens() {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary) return {};
-    const auto converted = [height = primary->geometry().height()](const QRect& r) {
+    const auto converted = [height = primary->geometry().y() + primary->geometry().height()](const QRect& r) {
         return QuickViewAnchor::fromTopLeftOrigin({double(r.x()), double(r.y()), double(r.width()), double(r.height())},
                                                   height);
     };
-    std::vector<ScreenGeometry> all{{converted(primary->geometry()), converted(primary->availableGeometry())}};
+    const auto geometry = [&](const QScreen& screen) {
+        return ScreenGeometry{converted(screen.geometry()), converted(platform::workAreas().of(screen))};
+    };
+    std::vector<ScreenGeometry> all{geometry(*primary)};
     for (const QScreen* screen : QGuiApplication::screens())
-        if (screen != primary) all.push_back({converted(screen->geometry()), converted(screen->availableGeometry())});
+        if (screen != primary) all.push_back(geometry(*screen));
     return all;
 }
 
