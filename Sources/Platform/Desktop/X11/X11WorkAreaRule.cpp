@@ -100,10 +100,10 @@ std::vector<QRect> workAreasOf(const std::vector<QRect>& monitors, QSize root, c
         }
         QRect area = monitor;
         for (const Panel& panel : panels) {
-            const std::vector<Band> bands = reservedBands(panel, root);
-            for (const Band& band : bands) cut(area, monitor, band.area, band.edge);
-            if (bands.empty() && panel.frame.intersects(monitor))
-                cut(area, monitor, panel.frame, edgeOfFrame(panel.frame, monitor));
+            for (const Band& band : reservedBands(panel, root)) cut(area, monitor, band.area, band.edge);
+            // Also where it reserves room: some panels (trayer) count their strut from their own
+            // monitor's edge, which on a shorter monitor reserves a band beside the panel.
+            if (panel.frame.intersects(monitor)) cut(area, monitor, panel.frame, edgeOfFrame(panel.frame, monitor));
         }
         areas.push_back(area.isEmpty() ? monitor : area);
     }

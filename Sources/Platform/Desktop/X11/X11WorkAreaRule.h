@@ -26,8 +26,9 @@ struct Panel {
 // that holds it; else the monitor less the panels along its edges. A panel's strut counts from the
 // edge of the whole root (`root`), which monitors of different sizes do not all reach: its band is
 // cut from each monitor it reaches only where it lies along that monitor's edge (a band across the
-// whole monitor belongs to a panel beyond it). A panel that reserves nothing is cut by its frame,
-// from the edge it lies along. Never empty: a monitor that the cuts would leave nothing is whole.
+// whole monitor belongs to a panel beyond it). Each panel's frame is cut too, from the edge it lies
+// along: what a panel that reserves nothing covers, or one whose strut misses its own monitor.
+// Never empty: a monitor that the cuts would leave nothing is whole.
 std::vector<QRect> workAreasOf(const std::vector<QRect>& monitors, QSize root, const std::vector<Panel>& panels,
                                const std::vector<std::uint32_t>& published);
 
