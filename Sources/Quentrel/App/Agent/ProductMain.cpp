@@ -31,6 +31,7 @@
 #include "Platform/Desktop/Qt/QtPasteboard.h"
 #include "Platform/Desktop/Qt/QtSavePanel.h"
 #include "Platform/Desktop/Qt/QtTranslations.h"
+#include "Platform/Desktop/X11/X11WorkAreas.h"
 #include "Platform/Desktop/Xdg/XdgAutostartLoginItem.h"
 #include "Platform/Foundation/BundleInfo.h"
 #include "Platform/Foundation/LaunchEvent.h"
@@ -235,6 +236,7 @@ int ProductMain::main(int argc, char** argv, const wendmark::ObservationInventor
     // Qt would abort without a display for its platform; the agent observes without one.
     PlatformStart start(argc, argv, std::move(startEnvironment));
     QApplication& application = start.application();
+    platform::setWorkAreas(std::make_unique<platform::X11WorkAreas>());  // Qt's own elsewhere than on xcb
     // Also the display name of untitled boxes; set as the display name, Qt would append it to the
     // save dialog's own title on X11.
     QApplication::setApplicationName(QString::fromUtf8(applicationName));
