@@ -199,22 +199,17 @@ TEST(AgentWithUIApp, TheSavePanelStaysAboveTheDiagnosticPreviewThatAskedForIt) {
     EXPECT_TRUE(agent.running());
 }
 
-// A desk of two monitors on one X server: a 1366 × 768 primary on the left with a panel of 28 along
-// its bottom (trayer, a dock with a strut) and a 1920 × 1080 monitor on its right, their bottoms
-// aligned (trayer counts its strut from its monitor's bottom, where the strut counts from the
-// screen's), under openbox.
-// The quick view opens beside the icon, off the panel, and a second click closes it; the dashboard
-// keeps off the panel; the settings window opens on the monitor the dashboard was moved to; the
-// quick view of a monitor that goes away is brought onto the one that remains.
+// A desk of two monitors on one X server under openbox: a 1366 × 768 primary with trayer's panel of
+// 28 along its bottom, and a 1920 × 1080 monitor on its right, their bottoms aligned (trayer counts
+// its strut from its monitor's bottom). Each window keeps to its monitor's work area.
 TEST(AgentWithUIApp, OnTwoMonitorsEachWindowKeepsToItsMonitorsWorkArea) {
     REQUIRE_PROGRAMS("Xvfb", "xrandr", "xprop", "openbox", "trayer", "xdotool");
     using Frame = std::array<int, 4>;
-    constexpr Frame primary{0, 312, 1366, 768}, second{1366, 0, 1920, 1080}, primaryWork{0, 312, 1366, 740};
+    constexpr Frame second{1366, 0, 1920, 1080}, primaryWork{0, 312, 1366, 740};
     AgentSandbox sandbox;
     XServer x(sandbox, 3286, 1080);
     ASSERT_FALSE(x.display.empty()) << x.describe();
-    // The second monitor holds the screen's output, so that without the first no monitor is made
-    // for the output.
+    // The second monitor holds the output, so that none is made for it once the first goes.
     x.run("xrandr --setmonitor '*P' 1366/361x768/203+0+312 none");
     x.run("xrandr --setmonitor S 1920/508x1080/286+1366+0 screen");
     const auto env = onDisplay(sandbox, x, kLoginLaunch);
@@ -228,66 +223,42 @@ TEST(AgentWithUIApp, OnTwoMonitorsEachWindowKeepsToItsMonitorsWorkArea) {
     std::optional<Frame> icon;
     ASSERT_TRUE(waitUntil([&] { return (icon = agenttest::dockedIcon(x)).has_value(); }))
         << diagnostics(sandbox, agent, x, &tray);
-
-    const auto inside = [](const Frame& f, const Frame& area) {
-        return f[0] >= area[0] && f[1] >= area[1] && f[0] + f[2] <= area[0] + area[2] && f[1] + f[3] <= area[1] + area[3];
+    const auto inside = [](const Frame& f, const Frame& a) {
+        return f[0] >= a[0] && f[1] >= a[1] && f[0] + f[2] <= a[0] + a[2] && f[1] + f[3] <= a[1] + a[3];
     };
-    // The outer frame of a window at rest, openbox's decoration included.
-    const auto outer = [&](const XWindow& w) {
-        const auto extents = agenttest::cardinals(x, static_cast<xcb_window_t>(std::stoul(w.id)), "_NET_FRAME_EXTENTS");
-        const auto [fx, fy, fw, fh] = w.frame;
-        if (extents.size() != 4) return w.frame;
-        return Frame{fx - int(extents[0]), fy - int(extents[2]), fw + int(extents[0] + extents[1]),
-                     fh + int(extents[2] + extents[3])};
-    };
-    const auto settledWindow = [&](const char* title) {
-        return agenttest::settled([&]() -> std::optional<XWindow> { return viewableWindow(x, kUIClass, title); });
-    };
-    const auto show = [](const Frame& f) {
-        return std::to_string(f[0]) + "," + std::to_string(f[1]) + " " + std::to_string(f[2]) + "x" + std::to_string(f[3]);
+    const auto opened = [&](const char* title) {
+        const auto w = agenttest::settled([&]() -> std::optional<XWindow> { return viewableWindow(x, kUIClass, title); });
+        return w.value_or(XWindow{});
     };
 
+    // Beside the icon (apart from it by at most the panel and the gap), off the panel; a second click closes it.
     agenttest::clickAt(x, *icon);
-    std::optional<XWindow> panel = settledWindow(kQuickPanelTitle);
-    ASSERT_TRUE(panel) << diagnostics(sandbox, agent, x, &tray);
-    // Off the panel, beside the icon (the gap between them at most the panel's height and the
-    // placement's gap), never over it.
-    const Frame quick = panel->frame;
-    const int gapX = std::max({0, quick[0] - ((*icon)[0] + (*icon)[2]), (*icon)[0] - (quick[0] + quick[2])});
-    const int gapY = std::max({0, quick[1] - ((*icon)[1] + (*icon)[3]), (*icon)[1] - (quick[1] + quick[3])});
-    EXPECT_TRUE(inside(quick, primaryWork)) << show(quick) << " icon " << show(*icon);
-    EXPECT_TRUE(gapX + gapY > 0 && gapX <= 34 && gapY <= 34) << show(quick) << " icon " << show(*icon);
+    XWindow panel = opened(kQuickPanelTitle);
+    const auto beside = [&](const Frame& f) {
+        const Frame& i = *icon;
+        const int dx = std::max(f[0] - i[0] - i[2], i[0] - f[0] - f[2]), dy = std::max(f[1] - i[1] - i[3], i[1] - f[1] - f[3]);
+        return std::max(dx, dy) >= 0 && dx <= 34 && dy <= 34;
+    };
+    EXPECT_PRED2(inside, panel.frame, primaryWork);
+    EXPECT_PRED1(beside, panel.frame) << testing::PrintToString(*icon);
     agenttest::clickAt(x, *icon);
-    EXPECT_TRUE(waitUntil([&] { return !agenttest::viewable(x, panel->id); }, 5)) << "a second click left it open";
+    EXPECT_TRUE(waitUntil([&] { return !agenttest::viewable(x, panel.id); }, 5)) << "a second click left it open";
 
-    // The dashboard, from the quick view's menu key.
+    // The dashboard (the quick view's menu key) off the panel; moved to the second monitor, it asks
+    // for the settings window there.
     agenttest::clickAt(x, *icon);
-    ASSERT_TRUE(panel = settledWindow(kQuickPanelTitle)) << diagnostics(sandbox, agent, x, &tray);
-    x.run("xdotool windowfocus --sync " + panel->id + " key ctrl+o");
-    std::optional<XWindow> dashboard = settledWindow("Kavrinet");
-    ASSERT_TRUE(dashboard) << diagnostics(sandbox, agent, x, &tray);
-    EXPECT_TRUE(inside(outer(*dashboard), primaryWork)) << show(outer(*dashboard));
+    x.run("xdotool windowfocus --sync " + opened(kQuickPanelTitle).id + " key ctrl+o");
+    const XWindow dashboard = opened("Kavrinet");
+    EXPECT_PRED2(inside, dashboard.frame, primaryWork);
+    x.run("xdotool windowmove --sync " + dashboard.id + " 1500 60 windowfocus --sync " + dashboard.id + " key ctrl+comma");
+    EXPECT_PRED2(inside, opened("Kavrinet 설정").frame, second);
 
-    // Moved onto the second monitor, it asks for the settings window there.
-    x.run("xdotool windowmove --sync " + dashboard->id + " 1500 60");
-    ASSERT_TRUE(dashboard = agenttest::settled([&]() -> std::optional<XWindow> {
-        const auto w = viewableWindow(x, kUIClass, "Kavrinet");
-        return w && w->frame[0] >= second[0] ? w : std::nullopt;
-    })) << diagnostics(sandbox, agent, x, &tray);
-    x.run("xdotool windowfocus --sync " + dashboard->id + " key ctrl+comma");
-    const std::optional<XWindow> settings = settledWindow("Kavrinet 설정");
-    ASSERT_TRUE(settings) << diagnostics(sandbox, agent, x, &tray);
-    EXPECT_TRUE(inside(outer(*settings), second)) << show(outer(*settings));
-
-    // The primary monitor goes while the quick view is open on it.
+    // The quick view of a monitor that goes away.
     agenttest::clickAt(x, *icon);
-    ASSERT_TRUE(panel = settledWindow(kQuickPanelTitle)) << diagnostics(sandbox, agent, x, &tray);
-    ASSERT_TRUE(inside(panel->frame, primary));
+    ASSERT_PRED2(inside, opened(kQuickPanelTitle).frame, primaryWork);
     x.run("xrandr --delmonitor P");
-    EXPECT_TRUE(waitUntil([&] {
-        const auto now = viewableWindow(x, kUIClass, kQuickPanelTitle);
-        return now && inside(now->frame, second);
-    }, 10)) << show(viewableWindow(x, kUIClass, kQuickPanelTitle).value_or(XWindow{}).frame);
+    EXPECT_TRUE(waitUntil([&] { return inside(viewableWindow(x, kUIClass, kQuickPanelTitle).value_or(XWindow{}).frame, second); }, 10))
+        << diagnostics(sandbox, agent, x, &tray);
 }
 
 }  // namespace

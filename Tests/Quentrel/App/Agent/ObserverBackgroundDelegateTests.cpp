@@ -412,23 +412,19 @@ TEST(ObserverBackgroundDelegate, WithoutAClickTheQuickViewOpensWhereTheLastClick
     EXPECT_EQ(anchorOf(), (std::vector<double>{688, 0, 24, 24}));
 }
 
-// The tray's place waits on the display server: it is asked only where nothing else tells the place.
-TEST(ObserverBackgroundDelegate, TheTraysPlaceIsAskedOnlyWhereTheIconAndTheClickDoNotTell) {
-    const struct Row {
-        std::optional<ScreenRect> frame;
-        std::optional<quentrel::ScreenPoint> click;
-        int asked;
-    } rows[] = {{ScreenRect{1200, 776, 22, 24}, std::nullopt, 0},
-                {ScreenRect{}, quentrel::ScreenPoint{900, 12}, 0},
-                {ScreenRect{}, std::nullopt, 1}};
-    for (const Row& row : rows) {
-        DelegateHarness h;
-        h.launch();
-        h.item.buttonFrame = row.frame;
-        h.item.pointer = row.click;
-        h.delegate->toggleQuickView();
-        EXPECT_EQ(h.item.trayPlaceAsked, row.asked) << &row - rows;
-    }
+// The tray's place waits on the display server: asked only where the icon and the click tell nothing.
+TEST(ObserverBackgroundDelegate, TheTraysPlaceIsAskedOnlyWhereTheIconAndTheClickTellNothing) {
+    DelegateHarness h;
+    h.launch();
+    h.item.buttonFrame = ScreenRect{1200, 776, 22, 24};
+    h.delegate->toggleQuickView();
+    h.item.buttonFrame = ScreenRect{};
+    h.item.pointer = quentrel::ScreenPoint{900, 12};
+    h.delegate->toggleQuickView();
+    EXPECT_EQ(h.item.trayPlaceAsked, 0);
+    h.item.pointer.reset();
+    h.delegate->toggleQuickView();
+    EXPECT_EQ(h.item.trayPlaceAsked, 1);
 }
 
 TEST(ObserverBackgroundDelegate, ReopenPresentsStatusOrWelcomeWhateverIsVisible) {

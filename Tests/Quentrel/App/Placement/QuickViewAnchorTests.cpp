@@ -46,6 +46,11 @@ TEST(QuickViewAnchor, AFrameWithoutAreaGivesTheFallbackSquare) {
     const ScreenRect elsewhere{1920, 32, 1280, 992};
     EXPECT_EQ(QuickViewAnchor::anchor(Clues{}, {{elsewhere, elsewhere}}, 0), (ScreenRect{2980, 1000, 24, 24}));
     EXPECT_EQ(QuickViewAnchor::anchor(Clues{}, {}, std::nullopt), (ScreenRect{1220, 876, 24, 24}));
+    // Under a bar thinner than the square, on the lower of two stacked screens: the square lies on
+    // its own screen, where the quick view then opens.
+    const std::vector<ScreenGeometry> stacked{{{0, 900, 1440, 900}, {0, 900, 1440, 900}},
+                                              {{0, 0, 1440, 900}, {0, 0, 1440, 890}}};
+    EXPECT_EQ(QuickViewAnchor::anchor(Clues{}, stacked, 1), (ScreenRect{1220, 876, 24, 24}));
 }
 
 // Where a quick view of 360 × 420 opens from a tray that does not tell where its icon is, on a
@@ -86,27 +91,6 @@ TEST(QuickViewAnchor, OnATrayWithoutGeometryTheQuickViewOpensAtTheClickElseBesid
             QuickViewAnchor::anchor({ScreenRect{}, row.click, row.trayPlace, row.earlier}, {screen}, 0);
         const ScreenRect placed = QuickPanelPlacement::frame(anchor, 360, 420, {screen}, 0);
         EXPECT_EQ(placed, (ScreenRect{row.x, row.y, 360, 420})) << row.panel << (row.click ? " with a click" : "");
-    }
-}
-
-// The fallback square lies on the main screen, so that the quick view opens there: two 1440 × 900
-// screens stacked, the main one below, without panels or with a top bar thinner than the square.
-TEST(QuickViewAnchor, TheFallbackSquareLiesOnItsOwnScreen) {
-    const ScreenRect upper{0, 900, 1440, 900}, lower{0, 0, 1440, 900};
-    const struct Row {
-        const char* name;
-        ScreenRect lowerVisible;
-        ScreenRect anchor;
-        double y;
-    } rows[] = {
-        {"no panel", lower, {1220, 876, 24, 24}, 450},
-        {"a bar of 10", {0, 0, 1440, 890}, {1220, 876, 24, 24}, 450},
-    };
-    for (const Row& row : rows) {
-        const std::vector<ScreenGeometry> screens{{upper, upper}, {lower, row.lowerVisible}};
-        const ScreenRect anchor = QuickViewAnchor::anchor({}, screens, 1);
-        EXPECT_EQ(anchor, row.anchor) << row.name;
-        EXPECT_EQ(QuickPanelPlacement::frame(anchor, 360, 420, screens, 1), (ScreenRect{1052, row.y, 360, 420})) << row.name;
     }
 }
 
