@@ -212,9 +212,9 @@ private:
         std::optional<xcb_intern_atom_cookie_t> publishedNameAsked;
         const std::string publishedName = "_GTK_WORKAREAS_D" + std::to_string(desktop.empty() ? 0 : desktop.front());
         if (publishedName != publishedName_) {
-            // Only if it exists: a desktop that publishes none has none.
+            // Made where it does not exist yet: the watch knows it once a desktop publishes it.
             publishedNameAsked =
-                xcb_intern_atom(x_, 1, static_cast<std::uint16_t>(publishedName.size()), publishedName.c_str());
+                xcb_intern_atom(x_, 0, static_cast<std::uint16_t>(publishedName.size()), publishedName.c_str());
         }
         std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_property_cookie_t>> kindsAsked;
         for (const xcb_window_t window : windows)
@@ -223,7 +223,6 @@ private:
         if (publishedNameAsked) {
             xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(x_, *publishedNameAsked, nullptr);
             publishedAtom_ = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-            // Asked again next time while it does not exist.
             publishedName_ = publishedAtom_ != XCB_ATOM_NONE ? publishedName : std::string();
             std::free(reply);
         }
@@ -277,7 +276,7 @@ private:
     xcb_connection_t* x_;
     xcb_window_t root_;
     Atoms atoms_;
-    std::string publishedName_;                 // _GTK_WORKAREAS_D<n> of the current desktop, once it exists
+    std::string publishedName_;                 // _GTK_WORKAREAS_D<n> of the current desktop
     xcb_atom_t publishedAtom_ = XCB_ATOM_NONE;  // its atom
     bool dirty_ = true;
     std::vector<Entry> entries_;

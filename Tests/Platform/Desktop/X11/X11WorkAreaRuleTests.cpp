@@ -1,10 +1,8 @@
 #include "Platform/Desktop/X11/X11WorkAreaRule.h"
 
-#include <ostream>
-
 #include <gtest/gtest.h>
 
-void PrintTo(const QRect& r, std::ostream* out) { *out << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height(); }
+#include "RectPrinting.h"
 
 namespace {
 
