@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QGuiApplication>
@@ -92,6 +94,12 @@ std::vector<ClientWindow> describe(xcb_connection_t* x, const std::vector<xcb_wi
     return described;
 }
 
+// A place on the screen in the server's pixels, in Qt's coordinates.
+QRect inQtCoordinates(int left, int top, int width, int height) {
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    return QRectF(left / ratio, top / ratio, width / ratio, height / ratio).toRect();
+}
+
 // A window's place and size on the screen, in Qt's coordinates.
 std::optional<QRect> placeOnScreen(xcb_connection_t* x, xcb_window_t window) {
     const xcb_window_t root = rootOf(x);
@@ -100,10 +108,7 @@ std::optional<QRect> placeOnScreen(xcb_connection_t* x, xcb_window_t window) {
     xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(x, sizeAsked, nullptr);
     xcb_translate_coordinates_reply_t* corner = xcb_translate_coordinates_reply(x, cornerAsked, nullptr);
     std::optional<QRect> place;
-    if (size && corner) {
-        const qreal ratio = qGuiApp->devicePixelRatio();
-        place = QRectF(corner->dst_x / ratio, corner->dst_y / ratio, size->width / ratio, size->height / ratio).toRect();
-    }
+    if (size && corner) place = inQtCoordinates(corner->dst_x, corner->dst_y, size->width, size->height);
     std::free(size);
     std::free(corner);
     return place;
@@ -204,36 +209,123 @@ std::optional<xcb_window_t> firstEmbeddedWindowOf(const std::vector<TreeWindow>&
     return std::nullopt;
 }
 
+namespace {
+
+// What the search keeps from one press to the next on Qt's connection: the atoms it asks with,
+// and the icon found last, checked first by the next search (it stays while the agent runs).
+struct SearchMemory {
+    xcb_connection_t* connection = nullptr;
+    xcb_atom_t pid = XCB_ATOM_NONE;         // _NET_WM_PID
+    xcb_atom_t clientList = XCB_ATOM_NONE;  // _NET_CLIENT_LIST
+    std::int32_t process = 0;
+    xcb_window_t icon = XCB_WINDOW_NONE;
+};
+
+SearchMemory& searchMemoryOf(xcb_connection_t* x) {
+    static SearchMemory memory;
+    if (memory.connection != x || memory.pid == XCB_ATOM_NONE || memory.clientList == XCB_ATOM_NONE) {
+        const auto intern = [x](std::string_view name) {
+            return xcb_intern_atom(x, 0, static_cast<std::uint16_t>(name.size()), name.data());
+        };
+        const xcb_intern_atom_cookie_t pidAsked = intern("_NET_WM_PID"), listAsked = intern("_NET_CLIENT_LIST");
+        memory = {x};
+        for (auto [asked, interned] : {std::pair{pidAsked, &memory.pid}, std::pair{listAsked, &memory.clientList}})
+            if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(x, asked, nullptr)) {
+                *interned = reply->atom;
+                std::free(reply);
+            }
+    }
+    return memory;
+}
+
+// What the search asks of one window, all at once: whether it is viewable, who made it, its size
+// and its children.
+struct WindowAsked {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_property_cookie_t process;
+    xcb_get_geometry_cookie_t size;
+    xcb_query_tree_cookie_t tree;
+};
+
+WindowAsked askWindow(xcb_connection_t* x, xcb_window_t window, xcb_atom_t pid) {
+    return {xcb_get_window_attributes(x, window), askProperty(x, window, pid, XCB_ATOM_CARDINAL),
+            xcb_get_geometry(x, window), xcb_query_tree(x, window)};
+}
+
+// The window as the search sees it, and its children; nothing unless it is viewable.
+std::optional<TreeWindow> answerWindow(xcb_connection_t* x, xcb_window_t window, const WindowAsked& asked,
+                                       std::vector<xcb_window_t>& children) {
+    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(x, asked.attributes, nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    const std::vector<std::uint32_t> made = propertyItems(x, asked.process);
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(x, asked.size, nullptr);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, asked.tree, nullptr);
+    std::optional<TreeWindow> seen;
+    if (viewable && size && tree) {
+        seen = TreeWindow{window, tree->parent, std::nullopt, size->width, size->height};
+        if (made.size() == 1 && made[0] <= std::uint32_t(INT32_MAX)) seen->process = std::int32_t(made[0]);
+        const xcb_window_t* first = xcb_query_tree_children(tree);
+        children.insert(children.end(), first, first + xcb_query_tree_children_length(tree));
+    }
+    std::free(size);
+    std::free(tree);
+    return seen;
+}
+
+}  // namespace
+
 std::optional<QRect> embeddedPlaceOf(std::int32_t process) {
     xcb_connection_t* x = connection();
     if (!x) return std::nullopt;
     const xcb_window_t root = rootOf(x);
-    const xcb_atom_t pid = atom(x, "_NET_WM_PID");
-    const std::vector<xcb_window_t> managed = propertyItems(x, root, atom(x, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
-    // Level by level down the viewable windows, each level's questions asked at once.
-    std::vector<TreeWindow> level{{root, XCB_WINDOW_NONE, std::nullopt, 0, 0}};
-    for (std::size_t searched = 0; !level.empty() && searched < kMostWindowsSearched; searched += level.size()) {
-        std::vector<xcb_window_t> parents;
-        for (const TreeWindow& window : level) parents.push_back(window.id);
-        level.clear();
-        for (const xcb_window_t parent : parents)
-            for (const xcb_window_t child : mappedChildren(x, parent)) level.push_back({child, parent, std::nullopt, 0, 0});
-        std::vector<xcb_get_property_cookie_t> processes;
-        std::vector<xcb_get_geometry_cookie_t> sizes;
-        for (const TreeWindow& window : level) {
-            processes.push_back(askProperty(x, window.id, pid, XCB_ATOM_CARDINAL));
-            sizes.push_back(xcb_get_geometry(x, window.id));
+    SearchMemory& memory = searchMemoryOf(x);
+    const xcb_atom_t pid = memory.pid;
+    // The icon found last, with its place, asked beside the client list: one round trip while it
+    // is still there.
+    const xcb_window_t lastIcon = memory.process == process ? memory.icon : xcb_window_t(XCB_WINDOW_NONE);
+    const std::optional<WindowAsked> lastAsked =
+        lastIcon != XCB_WINDOW_NONE ? std::optional(askWindow(x, lastIcon, pid)) : std::nullopt;
+    const std::optional<xcb_translate_coordinates_cookie_t> lastCornerAsked =
+        lastAsked ? std::optional(xcb_translate_coordinates(x, lastIcon, root, 0, 0)) : std::nullopt;
+    const xcb_get_property_cookie_t managedAsked = askProperty(x, root, memory.clientList, XCB_ATOM_WINDOW);
+    std::optional<xcb_query_tree_cookie_t> rootAsked =
+        lastAsked ? std::nullopt : std::optional(xcb_query_tree(x, root));
+    const std::vector<xcb_window_t> managed = propertyItems(x, managedAsked);
+    if (lastAsked) {
+        std::vector<xcb_window_t> unused;
+        const std::optional<TreeWindow> last = answerWindow(x, lastIcon, *lastAsked, unused);
+        xcb_translate_coordinates_reply_t* corner = xcb_translate_coordinates_reply(x, *lastCornerAsked, nullptr);
+        std::optional<QRect> place;
+        if (last && corner && firstEmbeddedWindowOf({*last}, process, root, managed))
+            place = inQtCoordinates(corner->dst_x, corner->dst_y, last->width, last->height);
+        std::free(corner);
+        if (place) return place;
+        memory.icon = XCB_WINDOW_NONE;
+    }
+    // Else down from the root, whose children are asked beside the client list when no icon was found last.
+    if (!rootAsked) rootAsked = xcb_query_tree(x, root);
+    std::vector<xcb_window_t> children;
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(x, *rootAsked, nullptr)) {
+        const xcb_window_t* first = xcb_query_tree_children(tree);
+        children.assign(first, first + xcb_query_tree_children_length(tree));
+        std::free(tree);
+    }
+    // Level by level down the viewable windows, one round trip a level: each window of a level
+    // asked at once, its children with it.
+    for (std::size_t searched = 0; !children.empty() && searched < kMostWindowsSearched; searched += children.size()) {
+        std::vector<WindowAsked> asked;
+        for (const xcb_window_t window : children) asked.push_back(askWindow(x, window, pid));
+        std::vector<TreeWindow> level;
+        std::vector<xcb_window_t> below;
+        for (std::size_t n = 0; n < children.size(); ++n)
+            if (const auto seen = answerWindow(x, children[n], asked[n], below)) level.push_back(*seen);
+        if (const auto icon = firstEmbeddedWindowOf(level, process, root, managed)) {
+            memory.process = process;
+            memory.icon = *icon;
+            return placeOnScreen(x, *icon);
         }
-        for (std::size_t n = 0; n < level.size(); ++n) {
-            const std::vector<std::uint32_t> made = propertyItems(x, processes[n]);
-            if (made.size() == 1 && made[0] <= std::uint32_t(INT32_MAX)) level[n].process = std::int32_t(made[0]);
-            if (xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(x, sizes[n], nullptr)) {
-                level[n].width = size->width;
-                level[n].height = size->height;
-                std::free(size);
-            }
-        }
-        if (const auto icon = firstEmbeddedWindowOf(level, process, root, managed)) return placeOnScreen(x, *icon);
+        children = std::move(below);
     }
     return std::nullopt;
 }

@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "Quentrel/App/UI/QuickViewAnchor.h"
+#include "Quentrel/App/Placement/QuickViewAnchor.h"
 
 namespace quentrel {
 
@@ -26,13 +26,14 @@ public:
     // The icon's frame in bottom-left-origin global points while it is shown; absent while it is
     // not, and empty when the tray does not tell where it is.
     virtual std::optional<ScreenRect> buttonFrame() const = 0;
-    // Where the pointer is now while it is on a panel (outside its screen's available area), in
+    // Where the pointer is now while it is on a panel (outside its screen's work area), in
     // bottom-left-origin global points: on a tray that does not tell where its icon is, the place
     // of the click that has just activated the item. Absent elsewhere, and where the platform
     // does not tell it.
     virtual std::optional<ScreenPoint> pointerPosition() const = 0;
     // Where the tray's own window is, in bottom-left-origin global points, where the platform tells
     // it (the owner of the X11 tray selection, while mapped), whatever it holds; absent elsewhere.
+    // Asking may wait on the display server.
     virtual std::optional<ScreenRect> trayPlace() const = 0;
 };
 

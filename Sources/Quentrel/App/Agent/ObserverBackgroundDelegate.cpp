@@ -120,7 +120,10 @@ QuickViewAnchor::Clues ObserverBackgroundDelegate::notePointedPlace() {
 
 void ObserverBackgroundDelegate::toggleQuickView() {
     QuickViewAnchor::Clues clues = notePointedPlace();
-    if (statusItem_) clues.trayPlace = statusItem_->trayPlace();
+    // The tray's place costs the server round trips: asked only where the icon and the click
+    // do not tell the place.
+    if (statusItem_ && !QuickViewAnchor::pointedAt(clues.statusItemFrame, clues.click))
+        clues.trayPlace = statusItem_->trayPlace();
     clues.earlier = pointedPlace_;
     const std::vector<ScreenGeometry> screens =
         environment_.screens ? environment_.screens() : std::vector<ScreenGeometry>{};

@@ -24,11 +24,13 @@
 #include "Platform/Desktop/DBus/FreedesktopNotifications.h"
 #include "Platform/Desktop/DBus/LogindPowerEvents.h"
 #include "Platform/Desktop/DesktopLogging.h"
+#include "Platform/Desktop/WorkAreas.h"
 #include "Platform/Desktop/Qt/QtDesktopIdentity.h"
 #include "Platform/Desktop/Qt/QtMainQueue.h"
 #include "Platform/Desktop/Qt/QtPasteboard.h"
 #include "Platform/Desktop/Qt/QtSavePanel.h"
 #include "Platform/Desktop/Qt/QtTranslations.h"
+#include "Platform/Desktop/X11/X11WorkAreas.h"
 #include "Platform/Desktop/Xdg/XdgAutostartLoginItem.h"
 #include "Platform/Foundation/BundleInfo.h"
 #include "Platform/Foundation/LaunchEvent.h"
@@ -70,17 +72,20 @@ void writeToStandardError(std::string_view text) {
     }
 }
 
-// The screens, the primary one first.
+// The screens with their work areas, the primary one first.
 std::vector<ScreenGeometry> screens() {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary) return {};
-    const auto converted = [height = primary->geometry().height()](const QRect& r) {
+    const auto converted = [height = primary->geometry().y() + primary->geometry().height()](const QRect& r) {
         return QuickViewAnchor::fromTopLeftOrigin({double(r.x()), double(r.y()), double(r.width()), double(r.height())},
                                                   height);
     };
-    std::vector<ScreenGeometry> all{{converted(primary->geometry()), converted(primary->availableGeometry())}};
+    const auto geometry = [&](const QScreen& screen) {
+        return ScreenGeometry{converted(screen.geometry()), converted(platform::workAreas().of(screen))};
+    };
+    std::vector<ScreenGeometry> all{geometry(*primary)};
     for (const QScreen* screen : QGuiApplication::screens())
-        if (screen != primary) all.push_back({converted(screen->geometry()), converted(screen->availableGeometry())});
+        if (screen != primary) all.push_back(geometry(*screen));
     return all;
 }
 
@@ -229,6 +234,7 @@ int ProductMain::main(int argc, char** argv, const wendmark::ObservationInventor
     // Qt would abort without a display for its platform; the agent observes without one.
     PlatformStart start(argc, argv, std::move(startEnvironment));
     QApplication& application = start.application();
+    platform::setWorkAreas(std::make_unique<platform::X11WorkAreas>());  // Qt's own elsewhere than on xcb
     // Also the display name of untitled boxes; set as the display name, Qt would append it to the
     // save dialog's own title on X11.
     QApplication::setApplicationName(QString::fromUtf8(applicationName));

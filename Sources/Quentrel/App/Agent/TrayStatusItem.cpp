@@ -22,6 +22,7 @@
 #include <string>
 
 #include "ObserverBackgroundDelegate.h"
+#include "Platform/Desktop/WorkAreas.h"
 #include "Quentrel/App/UI/ObserverMenuModel.h"
 #include "Quentrel/Services/ObserverWindowPresenter.h"
 #include "Quentrel/Views/Symbols/ObserverSymbols.h"
@@ -63,7 +64,7 @@ std::optional<ScreenRect> fromQt(const QRect& rect) {
     if (!primary) return std::nullopt;
     return QuickViewAnchor::fromTopLeftOrigin({double(rect.x()), double(rect.y()), double(rect.width()),
                                                double(rect.height())},
-                                              primary->geometry().height());
+                                              primary->geometry().y() + primary->geometry().height());
 }
 
 }  // namespace
@@ -140,9 +141,9 @@ std::optional<ScreenPoint> TrayStatusItem::pointerPosition() const {
     const QPoint pointer = QCursor::pos();
     // Elsewhere than on a panel it is not where a click on a tray was: XWayland, for one, learns
     // where the pointer is only over X11 windows, and keeps its last place there while the pointer
-    // is on the desktop's own panel.
+    // is on the desktop's own panel. A panel is outside the work area of the screen under it.
     const QScreen* screen = QGuiApplication::screenAt(pointer);
-    if (!screen || screen->availableGeometry().contains(pointer)) return std::nullopt;
+    if (!screen || platform::workAreas().of(*screen).contains(pointer)) return std::nullopt;
     const std::optional<ScreenRect> at = fromQt(QRect(pointer, QSize(0, 0)));
     return at ? std::optional(ScreenPoint{at->x, at->y}) : std::nullopt;
 }

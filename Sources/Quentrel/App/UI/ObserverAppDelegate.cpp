@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -15,7 +16,9 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include "Platform/Desktop/WorkAreas.h"
 #include "Platform/Desktop/X11/X11Windows.h"
+#include "Quentrel/App/Placement/QuickViewAnchor.h"
 #include "Quentrel/Services/ClosedUIResourceTracker.h"
 #include "Quentrel/Services/ObserverWindowPresenter.h"
 #include "Quentrel/Services/UpdateService.h"
@@ -24,7 +27,6 @@
 #include "Quentrel/Views/ApplicationHiddenState.h"
 #include "Quentrel/Views/ViewText.h"
 #include "Quentrel/Views/WindowVisibilityProbe.h"
-#include "QuickViewAnchor.h"
 #include "WindowContents.h"
 #include "WindowTable.h"
 
@@ -40,6 +42,30 @@ std::optional<WeakReference> liveness(QObject* object) {
 }
 
 QtRect qtRect(const QRect& r) { return {r.x(), r.y(), r.width(), r.height()}; }
+
+// The height the y axis of presentations flips about: the primary screen's bottom edge.
+double primaryBottom() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->geometry().y() + primary->geometry().height()
+                   : QuickPanelPlacement::fallbackFrame.height;
+}
+
+// The anchor the agent sends when nothing tells it where its icon is: the same rule beside the
+// primary screen's reserved edge, which is its main screen. It is no place the person pointed at.
+std::optional<ScreenRect> agentFallbackAnchor() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return std::nullopt;
+    const double height = primaryBottom();
+    const ScreenGeometry screen{fromQtRect(qtRect(primary->geometry()), height),
+                                fromQtRect(qtRect(platform::workAreas().of(*primary)), height)};
+    return QuickViewAnchor::anchor({}, {screen}, 0);
+}
+
+// The screen that holds the middle of a rectangle of presentations' coordinates.
+QScreen* screenOf(const ScreenRect& rect) {
+    const QtRect r = toQtRect(rect, primaryBottom());
+    return QGuiApplication::screenAt(QRect(r.x, r.y, r.width, r.height).center());
+}
 
 const char* yesNo(bool value) { return value ? "true" : "false"; }
 
@@ -176,17 +202,37 @@ ObserverWindow* ObserverAppDelegate::window(const std::string& windowID) const {
 }
 
 void ObserverAppDelegate::showWindow(const std::string& windowID) {
-    closeQuickView();
     ObserverWindow* window = this->window(windowID);
-    if (!window) window = makeWindow(windowID);
+    // Asked before the quick panel closes, which may be the window the person asked from.
+    QScreen* screen = window ? nullptr : workingScreen();
+    closeQuickView();
+    if (!window) window = makeWindow(windowID, screen);
     bringToFront(*window);
 }
 
-ObserverWindow* ObserverAppDelegate::makeWindow(const std::string& windowID) {
+QScreen* ObserverAppDelegate::workingScreen() const {
+    // The window the person asked from: the active one, else the dashboard.
+    if (QWidget* active = QApplication::activeWindow(); active && active->screen()) return active->screen();
+    if (ObserverWindow* dashboard = window(std::string(WindowTable::dashboardWindow)); dashboard && dashboard->isVisible())
+        return dashboard->screen();
+    // Else the agent's icon: where an XEmbed tray holds it, else where the agent last anchored.
+    if (const std::optional<QRect> icon = platform::x11::embeddedPlaceOf(::getppid()))
+        if (QScreen* screen = QGuiApplication::screenAt(icon->center())) return screen;
+    if (agentAnchor_)
+        if (QScreen* screen = screenOf(*agentAnchor_)) return screen;
+    // Else the pointer's.
+    if (QScreen* screen = QGuiApplication::screenAt(QCursor::pos())) return screen;
+    return QGuiApplication::primaryScreen();
+}
+
+ObserverWindow* ObserverAppDelegate::makeWindow(const std::string& windowID, QScreen* screen) {
     const WindowSpec spec = WindowTable::spec(windowID);
     QWidget* root = WindowContents::make(windowID, store_, nullptr);
     leaveMenuKeysToTheMenu(*root);
     auto* window = new ObserverWindow(windowID, root, makeMenuBar(), Qt::Window, lastFrame_);
+    // A window without a parent would open on the primary screen; it is sized to its own screen
+    // from here on.
+    if (screen) window->setScreen(screen);
     window->setWindowTitle(qtext(spec.title));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     const QPointer<ObserverAppDelegate> self(this);
@@ -287,19 +333,16 @@ void ObserverAppDelegate::windowWillClose(ObserverWindow& window) {
 
 ObserverAppDelegate::Screens ObserverAppDelegate::currentScreens() {
     Screens result;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (primary) result.primaryHeight = primary->geometry().y() + primary->geometry().height();
-    QScreen* main = primary;
+    result.primaryHeight = primaryBottom();
+    QScreen* main = QGuiApplication::primaryScreen();
     if (QWidget* active = QApplication::activeWindow(); active && active->screen()) main = active->screen();
-    // Qt's Wayland platform reports each output whole as its available area.
-    const bool workAreaKnown = !QGuiApplication::platformName().startsWith("wayland");
+    const platform::WorkAreas& areas = platform::workAreas();
     const auto screens = QGuiApplication::screens();
     for (qsizetype i = 0; i < screens.size(); ++i) {
         QScreen* screen = screens[i];
         result.screens.push_back({fromQtRect(qtRect(screen->geometry()), result.primaryHeight),
-                                  QuickPanelPlacement::room(fromQtRect(qtRect(screen->availableGeometry()),
-                                                                       result.primaryHeight),
-                                                            workAreaKnown)});
+                                  QuickPanelPlacement::room(fromQtRect(qtRect(areas.of(*screen)), result.primaryHeight),
+                                                            areas.knowsPanels())});
         if (screen == main) result.mainScreen = static_cast<std::size_t>(i);
     }
     return result;
@@ -312,7 +355,8 @@ void ObserverAppDelegate::showLocalQuickView() {
     // The agent, which started this app, shows its icon there on an XEmbed tray.
     if (const std::optional<QRect> icon = platform::x11::embeddedPlaceOf(::getppid()))
         clues.statusItemFrame = fromQtRect(qtRect(*icon), screens.primaryHeight);
-    if (const std::optional<QRect> tray = traySelection_.ownerPlace())
+    // Asked of the server only where the icon does not tell the place.
+    else if (const std::optional<QRect> tray = traySelection_.ownerPlace())
         clues.trayPlace = fromQtRect(qtRect(*tray), screens.primaryHeight);
     clues.earlier = agentAnchor_;
     toggleQuickPanel(QuickViewAnchor::anchor(clues, screens.screens, screens.mainScreen));
@@ -324,8 +368,11 @@ void ObserverAppDelegate::present(const ObserverUIPresentation& presentation) {
         showWindow(presentation.window);
         return;
     }
-    if (const auto& a = presentation.anchor) agentAnchor_ = ScreenRect{(*a)[0], (*a)[1], (*a)[2], (*a)[3]};
-    toggleQuickPanel(presentation.anchor ? agentAnchor_ : std::nullopt);
+    std::optional<ScreenRect> anchor;
+    if (const auto& a = presentation.anchor) anchor = ScreenRect{(*a)[0], (*a)[1], (*a)[2], (*a)[3]};
+    // Kept for this app's own quick views only where it tells a place.
+    if (anchor && anchor != agentFallbackAnchor()) agentAnchor_ = anchor;
+    toggleQuickPanel(anchor);
 }
 
 void ObserverAppDelegate::toggleQuickPanel(const std::optional<ScreenRect>& anchorOrNone) {

@@ -13,11 +13,12 @@
 #include "ObserverWindow.h"
 #include "Platform/Desktop/X11/X11TraySelection.h"
 #include "Platform/Log/Logger.h"
-#include "QuickPanelPlacement.h"
+#include "Quentrel/App/Placement/QuickPanelPlacement.h"
 #include "UIPresenter.h"
 
 class QAction;
 class QMenuBar;
+class QScreen;
 
 namespace quentrel {
 
@@ -44,14 +45,14 @@ public:
     void prepareUIOnly() override;
     // Beside the tray's panel, by the rule the agent follows for its menu (QuickViewAnchor): at the
     // agent's icon where an XEmbed tray holds it, else where the tray's window is on a panel, else
-    // at the anchor the agent sent last, else beside the main screen's reserved edge.
+    // at the place the agent's last anchor told, else beside the main screen's reserved edge.
     void showLocalQuickView() override;
     void present(const ObserverUIPresentation& presentation) override;
     bool hasPresentedUI() const override;
     void closeAllUI() override;
 
-    // Opens the window of `windowID`, or brings the open one to the front; closes the quick panel
-    // first.
+    // Opens the window of `windowID` on the screen the person works on (workingScreen), or brings
+    // the open one to the front; closes the quick panel first.
     void showWindow(const std::string& windowID);
     // The close hook: "quick-view" closes the quick panel, any other id its open window, if any.
     void closeWindow(const std::string& windowID);
@@ -69,7 +70,7 @@ public:
     void perform(MenuCommand command);
 
     // The screens as the placement rule takes them (bottom-left origin; each one's visible frame
-    // is the room the panel keeps within), the main screen's index (the active window's screen,
+    // is the room the panel keeps within: its work area), the main screen's index (the active window's screen,
     // else the primary screen) and the height the y axis flips about.
     struct Screens {
         std::vector<ScreenGeometry> screens;
@@ -79,7 +80,10 @@ public:
     static Screens currentScreens();
 
 private:
-    ObserverWindow* makeWindow(const std::string& windowID);
+    // The screen of the window the person asked from (the active one, else the dashboard), else
+    // of the agent's icon (its XEmbed place, else its last anchor), else of the pointer.
+    QScreen* workingScreen() const;
+    ObserverWindow* makeWindow(const std::string& windowID, QScreen* screen);
     QMenuBar* makeMenuBar();
     void leaveMenuKeysToTheMenu(QWidget& root) const;
     void bringToFront(ObserverWindow& window);
@@ -99,7 +103,8 @@ private:
     QMargins lastFrame_;
     std::vector<MenuSpec> menu_;
     std::map<MenuCommand, QAction*> actions_;  // owned by this object
-    // The anchor of the agent's last quick-view presentation: where its status item was.
+    // The anchor of the agent's last quick-view presentation that told where its status item was
+    // (not the agent's fallback).
     std::optional<ScreenRect> agentAnchor_;
     platform::X11TraySelection traySelection_;
 };

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "Platform/Desktop/WorkAreas.h"
 #include "Platform/Desktop/X11/X11Windows.h"
 #include "Quentrel/Views/Theme/ObserverTheme.h"
 
@@ -84,7 +85,7 @@ void ObserverWindow::measureAfresh() {
 
 QRect ObserverWindow::availableArea() const {
     const QScreen* screen = this->screen();
-    return screen ? screen->availableGeometry() : QRect();
+    return screen ? platform::workAreas().of(*screen) : QRect();
 }
 
 void ObserverWindow::limitToScreen() {
@@ -125,12 +126,6 @@ bool ObserverWindow::learnFrame() {
     return placer_->framed(drawn);
 }
 
-void ObserverWindow::watchScreen(QScreen* screen) {
-    disconnect(areaChanged_);
-    if (screen) areaChanged_ = connect(screen, &QScreen::availableGeometryChanged, this, [this] { followArea(); });
-    followArea();
-}
-
 void ObserverWindow::followArea() {
     if (placer_) {
         placer_->areaChanged(availableArea());
@@ -145,8 +140,14 @@ void ObserverWindow::showEvent(QShowEvent* event) {
     if (placer_) placer_->shown();
     if (screenWatched_ || !windowHandle() || (!fittingArea_ && !placer_)) return;
     screenWatched_ = true;
-    connect(windowHandle(), &QWindow::screenChanged, this, [this](QScreen* screen) { watchScreen(screen); });
-    watchScreen(windowHandle()->screen());
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] { followArea(); });
+    // On the next turn: a screen that goes away is still among the screens while it is reported.
+    platform::workAreas().onChange(this, [self = QPointer<ObserverWindow>(this)] {
+        QTimer::singleShot(0, self, [self] {
+            if (self) self->followArea();
+        });
+    });
+    followArea();
 }
 
 void ObserverWindow::moveEvent(QMoveEvent* event) {
@@ -187,6 +188,20 @@ ObserverQuickPanel::ObserverQuickPanel(QWidget* rootView) : ObserverWindow("quic
 }
 
 QRect ObserverQuickPanel::availableArea() const { return area_.isEmpty() ? ObserverWindow::availableArea() : area_; }
+
+void ObserverQuickPanel::followArea() {
+    if (!placement_) {
+        ObserverWindow::followArea();
+        return;
+    }
+    // Where it lies whole in a screen's work area it stays (a screen that comes moves nothing);
+    // else its screen went, or a panel came over it, and it is placed again by its rule.
+    const QRect frame = frameGeometry();
+    const auto screens = QGuiApplication::screens();
+    if (std::none_of(screens.begin(), screens.end(),
+                     [&](const QScreen* screen) { return platform::workAreas().of(*screen).contains(frame); }))
+        followPlacement();
+}
 
 void ObserverQuickPanel::setPlacement(Placement placement) {
     placement_ = std::move(placement);

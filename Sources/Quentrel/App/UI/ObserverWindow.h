@@ -6,15 +6,12 @@
 
 #include <QMargins>
 #include <QMenuBar>
-#include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 
 #include "Quentrel/Views/Controls/ObserverAccessibility.h"
 #include "Quentrel/Views/Controls/VerticalScrollArea.h"
 #include "WindowPlacer.h"
-
-class QScreen;
 
 namespace quentrel {
 
@@ -47,8 +44,9 @@ public:
     // A content taller than the available area scrolls in a window as tall as the area.
     void followContentSize();
 
-    // Places the window, frame included, in its screen's available area, and from now on keeps it
-    // placed there as its placer answers each event.
+    // Places the window, frame included, in its screen's work area, and from now on keeps it placed
+    // there as its placer answers each event: moved to another screen, or its screen gone, it is
+    // placed in the work area of the screen it is on then.
     void placeOnScreen();
 
     void setWillClose(WillClose willClose) { willClose_ = std::move(willClose); }
@@ -67,15 +65,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     // Takes the fitting size of the layout as it is now, and again after each change.
     void fitToContent();
-    // The area the window keeps within: its screen's available area (without panels and docks).
+    // The area the window keeps within: its screen's work area (without panels and docks).
     virtual QRect availableArea() const;
     // The content's height limit from the available area, less the frame and menu bar.
     void limitToScreen();
+    // Its screen or a work area changed: placed again in the available area as it is now, or only
+    // limited to it when not placed.
+    virtual void followArea();
 
 private:
-    void watchScreen(QScreen* screen);
-    // Placed again in the available area as it is now, or only limited to it when not placed.
-    void followArea();
     void measureAfresh();
     // The content's height limit for a window of at most `largest`, less the menu bar.
     void limitTo(const QSize& largest);
@@ -92,7 +90,6 @@ private:
     bool closed_ = false;
     QPointer<FittingScrollArea> fittingArea_;  // around the root view, once the window follows its content
     bool screenWatched_ = false;
-    QMetaObject::Connection areaChanged_;
     const QMargins likelyFrame_;          // counted until the window manager has framed it
     std::optional<WindowPlacer> placer_;  // once placed on its screen
     bool placing_ = false;                // while it moves or resizes the window itself
@@ -102,7 +99,8 @@ private:
 // a popup, which would grab the input and close on any click outside; it closes on Escape, on a
 // second quick-view request while it is in view (one out of view gives way to a new panel), on
 // its content's close action and when a window opens. Its size is always its content's fitting
-// size, and each new size is placed again. It opens on the workspace the person is on.
+// size, and each new size is placed again. It opens on the workspace the person is on. Once off
+// every screen's work area (its screen gone, a panel come over it) it is placed again.
 class ObserverQuickPanel : public ObserverWindow {
     Q_OBJECT
 public:
@@ -128,6 +126,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     QRect availableArea() const override;
+    void followArea() override;
 
 private:
     // Within the area and at the place that the placement gives for its size now.

@@ -15,6 +15,7 @@
 #include "Platform/Desktop/Qt/QtMainQueue.h"
 #include "Platform/Desktop/Qt/QtTranslations.h"
 #include "Platform/Desktop/X11/X11WindowView.h"
+#include "Platform/Desktop/X11/X11WorkAreas.h"
 #include "Platform/Foundation/BundleInfo.h"
 #include "Quentrel/App/DisplayCheck.h"
 #include "Quentrel/App/TerminationSignals.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     FocusArrival::install();
     FocusDeparture::install();
     WindowVisibilityProbe::setWindowManagerView(std::make_shared<platform::X11WindowView>());
+    platform::setWorkAreas(std::make_unique<platform::X11WorkAreas>());  // Qt's own elsewhere than on xcb
     ApplicationTermination::terminate = terminateApplication;
     std::unique_ptr<TerminationSignals> terminationWatch;
     if (terminationSignals >= 0)

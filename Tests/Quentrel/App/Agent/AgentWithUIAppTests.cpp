@@ -199,4 +199,66 @@ TEST(AgentWithUIApp, TheSavePanelStaysAboveTheDiagnosticPreviewThatAskedForIt) {
     EXPECT_TRUE(agent.running());
 }
 
+// A desk of two monitors on one X server under openbox: a 1366 × 768 primary with trayer's panel of
+// 28 along its bottom, and a 1920 × 1080 monitor on its right, their bottoms aligned (trayer counts
+// its strut from its monitor's bottom). Each window keeps to its monitor's work area.
+TEST(AgentWithUIApp, OnTwoMonitorsEachWindowKeepsToItsMonitorsWorkArea) {
+    REQUIRE_PROGRAMS("Xvfb", "xrandr", "xprop", "openbox", "trayer", "xdotool");
+    using Frame = std::array<int, 4>;
+    constexpr Frame second{1366, 0, 1920, 1080}, primaryWork{0, 312, 1366, 740};
+    AgentSandbox sandbox;
+    XServer x(sandbox, 3286, 1080);
+    ASSERT_FALSE(x.display.empty()) << x.describe();
+    // The second monitor holds the output, so that none is made for it once the first goes.
+    x.run("xrandr --setmonitor '*P' 1366/361x768/203+0+312 none");
+    x.run("xrandr --setmonitor S 1920/508x1080/286+1366+0 screen");
+    const auto env = onDisplay(sandbox, x, kLoginLaunch);
+    ChildProcess wm(agenttest::which("openbox"), {"--sm-disable"}, env, sandbox.root / "openbox.err");
+    ASSERT_TRUE(waitUntil([&] { return !x.run("xprop -root _NET_SUPPORTING_WM_CHECK | grep window").empty(); }));
+    ChildProcess tray(agenttest::which("trayer"),
+                      {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height", "28", "--monitor",
+                       "primary", "--SetDockType", "true", "--SetPartialStrut", "true"},
+                      env, sandbox.root / "trayer.err");
+    ChildProcess agent(KAVRINET_AGENT_WITH_UI, {}, env, sandbox.root / "agent.err");
+    std::optional<Frame> icon;
+    ASSERT_TRUE(waitUntil([&] { return (icon = agenttest::dockedIcon(x)).has_value(); }))
+        << diagnostics(sandbox, agent, x, &tray);
+    const auto inside = [](const Frame& f, const Frame& a) {
+        return f[0] >= a[0] && f[1] >= a[1] && f[0] + f[2] <= a[0] + a[2] && f[1] + f[3] <= a[1] + a[3];
+    };
+    const auto opened = [&](const char* title) {
+        const auto w = agenttest::settled([&]() -> std::optional<XWindow> { return viewableWindow(x, kUIClass, title); });
+        return w.value_or(XWindow{});
+    };
+
+    // Beside the icon (apart from it by at most the panel and the gap), off the panel; a second click closes it.
+    agenttest::clickAt(x, *icon);
+    XWindow panel = opened(kQuickPanelTitle);
+    const auto beside = [&](const Frame& f) {
+        const Frame& i = *icon;
+        const int dx = std::max(f[0] - i[0] - i[2], i[0] - f[0] - f[2]), dy = std::max(f[1] - i[1] - i[3], i[1] - f[1] - f[3]);
+        return std::max(dx, dy) >= 0 && dx <= 34 && dy <= 34;
+    };
+    EXPECT_PRED2(inside, panel.frame, primaryWork);
+    EXPECT_PRED1(beside, panel.frame) << testing::PrintToString(*icon);
+    agenttest::clickAt(x, *icon);
+    EXPECT_TRUE(waitUntil([&] { return !agenttest::viewable(x, panel.id); }, 5)) << "a second click left it open";
+
+    // The dashboard (the quick view's menu key) off the panel; moved to the second monitor, it asks
+    // for the settings window there.
+    agenttest::clickAt(x, *icon);
+    x.run("xdotool windowfocus --sync " + opened(kQuickPanelTitle).id + " key ctrl+o");
+    const XWindow dashboard = opened("Kavrinet");
+    EXPECT_PRED2(inside, dashboard.frame, primaryWork);
+    x.run("xdotool windowmove --sync " + dashboard.id + " 1500 60 windowfocus --sync " + dashboard.id + " key ctrl+comma");
+    EXPECT_PRED2(inside, opened("Kavrinet 설정").frame, second);
+
+    // The quick view of a monitor that goes away.
+    agenttest::clickAt(x, *icon);
+    ASSERT_PRED2(inside, opened(kQuickPanelTitle).frame, primaryWork);
+    x.run("xrandr --delmonitor P");
+    EXPECT_TRUE(waitUntil([&] { return inside(viewableWindow(x, kUIClass, kQuickPanelTitle).value_or(XWindow{}).frame, second); }, 10))
+        << diagnostics(sandbox, agent, x, &tray);
+}
+
 }  // namespace

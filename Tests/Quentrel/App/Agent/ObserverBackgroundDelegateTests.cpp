@@ -32,6 +32,7 @@ struct StatusItemState {  // what the status item tells, as the test sets it
     std::optional<ScreenRect> buttonFrame;
     std::optional<quentrel::ScreenPoint> pointer;
     std::optional<ScreenRect> trayPlace;
+    int trayPlaceAsked = 0;
     quentrel::AgentStatusItem::Events events;
 };
 
@@ -40,7 +41,10 @@ public:
     explicit FixedStatusItem(StatusItemState* state) : state_(state) {}
     std::optional<ScreenRect> buttonFrame() const override { return state_->buttonFrame; }
     std::optional<quentrel::ScreenPoint> pointerPosition() const override { return state_->pointer; }
-    std::optional<ScreenRect> trayPlace() const override { return state_->trayPlace; }
+    std::optional<ScreenRect> trayPlace() const override {
+        ++state_->trayPlaceAsked;
+        return state_->trayPlace;
+    }
 
 private:
     StatusItemState* state_;
@@ -406,6 +410,21 @@ TEST(ObserverBackgroundDelegate, WithoutAClickTheQuickViewOpensWhereTheLastClick
     h.item.pointer.reset();
     h.item.events.menuOpening();  // opened elsewhere than on a panel: no click there
     EXPECT_EQ(anchorOf(), (std::vector<double>{688, 0, 24, 24}));
+}
+
+// The tray's place waits on the display server: asked only where the icon and the click tell nothing.
+TEST(ObserverBackgroundDelegate, TheTraysPlaceIsAskedOnlyWhereTheIconAndTheClickTellNothing) {
+    DelegateHarness h;
+    h.launch();
+    h.item.buttonFrame = ScreenRect{1200, 776, 22, 24};
+    h.delegate->toggleQuickView();
+    h.item.buttonFrame = ScreenRect{};
+    h.item.pointer = quentrel::ScreenPoint{900, 12};
+    h.delegate->toggleQuickView();
+    EXPECT_EQ(h.item.trayPlaceAsked, 0);
+    h.item.pointer.reset();
+    h.delegate->toggleQuickView();
+    EXPECT_EQ(h.item.trayPlaceAsked, 1);
 }
 
 TEST(ObserverBackgroundDelegate, ReopenPresentsStatusOrWelcomeWhateverIsVisible) {

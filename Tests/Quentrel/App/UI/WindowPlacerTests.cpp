@@ -1,4 +1,5 @@
 #include "WindowPlacer.h"
+#include "Platform/Desktop/WindowPlacement.h"
 
 #include <optional>
 #include <vector>
@@ -46,5 +47,28 @@ TEST(WindowPlacer, eachEventPlacesTheWindowWhereItsFrameFitsTheArea) {
             EXPECT_TRUE(at == s.placedAt && (s.most.isEmpty() || largest == s.most))
                 << c.name << ", step " << &s - c.steps.data();
         }
+    }
+}
+
+// On a 1366 × 768 screen under a 28-pixel panel, where a frame of that size opens and where a
+// frame at that place is kept.
+TEST(WindowPlacement, aFrameOpensCentredWhereItFitsAndMovesTheLeastWayBackInside) {
+    const QRect area(0, 28, 1366, 740);
+    struct Case {
+        const char* name;
+        QRect frame;
+        QPoint opens, kept;
+    } cases[] = {
+        {"fits, inside", {100, 100, 480, 600}, {443, 98}, {100, 100}},
+        {"grown past the bottom: up just enough", {443, 178, 480, 737}, {443, 29}, {443, 31}},
+        {"odd room: the extra pixel below", {443, 40, 480, 739}, {443, 28}, {443, 29}},
+        {"under the panel: down", {443, -2, 480, 600}, {443, 98}, {443, 28}},
+        {"past the right edge: left", {1000, 100, 480, 600}, {443, 98}, {886, 100}},
+        {"taller than the area: at its top", {367, -2, 632, 826}, {367, 28}, {367, 28}},
+        {"wider, off the left edge: at the left edge", {-50, 100, 1400, 600}, {0, 98}, {0, 100}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::WindowPlacement::opening(c.frame.size(), area), c.opens) << c.name;
+        EXPECT_EQ(platform::WindowPlacement::inside(c.frame, area), c.kept) << c.name;
     }
 }

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "Quentrel/App/UI/QuickPanelPlacement.h"
-#include "Quentrel/App/UI/QuickViewAnchor.h"
+#include "Quentrel/App/Placement/QuickPanelPlacement.h"
+#include "Quentrel/App/Placement/QuickViewAnchor.h"
 
 namespace {
 
@@ -41,10 +41,16 @@ TEST(QuickViewAnchor, AFrameWithoutAreaGivesTheFallbackSquare) {
     EXPECT_EQ(QuickViewAnchor::anchor(Clues{ScreenRect{10, 10, 0, 0}}, screen, 0), fallback);
     EXPECT_EQ(QuickViewAnchor::anchor(Clues{ScreenRect{10, 10, 22, 0}}, screen, 0), fallback);
     EXPECT_EQ(QuickViewAnchor::anchor(Clues{ScreenRect{10, 10, -4, 24}}, screen, 0), fallback);
-    // A visible frame that does not start at the origin: the square keys on its right and top edges.
+    // A visible frame that does not start at the origin: the square keys on its right and top edges,
+    // inside the screen where nothing is reserved.
     const ScreenRect elsewhere{1920, 32, 1280, 992};
-    EXPECT_EQ(QuickViewAnchor::anchor(Clues{}, {{elsewhere, elsewhere}}, 0), (ScreenRect{2980, 1024, 24, 24}));
-    EXPECT_EQ(QuickViewAnchor::anchor(Clues{}, {}, std::nullopt), (ScreenRect{1220, 900, 24, 24}));
+    EXPECT_EQ(QuickViewAnchor::anchor(Clues{}, {{elsewhere, elsewhere}}, 0), (ScreenRect{2980, 1000, 24, 24}));
+    EXPECT_EQ(QuickViewAnchor::anchor(Clues{}, {}, std::nullopt), (ScreenRect{1220, 876, 24, 24}));
+    // Under a bar thinner than the square, on the lower of two stacked screens: the square lies on
+    // its own screen, where the quick view then opens.
+    const std::vector<ScreenGeometry> stacked{{{0, 900, 1440, 900}, {0, 900, 1440, 900}},
+                                              {{0, 0, 1440, 900}, {0, 0, 1440, 890}}};
+    EXPECT_EQ(QuickViewAnchor::anchor(Clues{}, stacked, 1), (ScreenRect{1220, 876, 24, 24}));
 }
 
 // Where a quick view of 360 × 420 opens from a tray that does not tell where its icon is, on a
@@ -70,7 +76,7 @@ TEST(QuickViewAnchor, OnATrayWithoutGeometryTheQuickViewOpensAtTheClickElseBesid
         {"left", {44, 0, 1876, 1080}, ScreenPoint{22, 780}, 44, 342},
         {"right", {0, 0, 1876, 1080}, std::nullopt, 1516, 0},
         {"right", {0, 0, 1876, 1080}, ScreenPoint{1898, 780}, 1516, 342},
-        {"none: the top right", whole, std::nullopt, 1532, 654},
+        {"none: the top right", whole, std::nullopt, 1532, 630},
         {"top and bottom: the top", {0, 48, 1920, 1004}, std::nullopt, 1532, 626},
         {"bottom, the menu: its tray's window", {0, 44, 1920, 1036}, std::nullopt, 1030, 44, bottomTray},
         {"bottom, the menu: a tray's window nowhere", {0, 44, 1920, 1036}, std::nullopt, 1022, 44, nowhere, bottomClick},

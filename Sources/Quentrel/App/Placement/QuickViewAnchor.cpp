@@ -27,19 +27,26 @@ bool contains(const ScreenRect& rect, double x, double y) {
 }
 
 // Just outside the visible frame, in the panel's room, so that the placement keeps the quick view
-// beside that panel.
+// beside that panel; inside the screen's frame all the same (at its top edge where nothing is
+// reserved, under a bar thinner than the square), so that the anchor is on its own screen and the
+// placement keeps to that screen.
 ScreenRect besideReservedEdge(const ScreenGeometry& screen) {
     constexpr double side = QuickViewAnchor::fallbackSide;
     constexpr double inset = QuickViewAnchor::fallbackEndInset;
     const ScreenRect& v = screen.visibleFrame;
-    switch (reservedEdge(screen)) {
-    case Edge::bottom: return {v.maxX() - inset, v.minY() - side, side, side};
-    case Edge::left: return {v.minX() - side, v.minY() + inset - side, side, side};
-    case Edge::right: return {v.maxX(), v.minY() + inset - side, side, side};
-    case Edge::top:
-    case Edge::none: break;
-    }
-    return {v.maxX() - inset, v.maxY(), side, side};
+    const ScreenRect square = [&]() -> ScreenRect {
+        switch (reservedEdge(screen)) {
+        case Edge::bottom: return {v.maxX() - inset, v.minY() - side, side, side};
+        case Edge::left: return {v.minX() - side, v.minY() + inset - side, side, side};
+        case Edge::right: return {v.maxX(), v.minY() + inset - side, side, side};
+        case Edge::top:
+        case Edge::none: break;
+        }
+        return {v.maxX() - inset, v.maxY(), side, side};
+    }();
+    const ScreenRect& f = screen.frame;
+    return {std::max(f.minX(), std::min(f.maxX() - side, square.x)),
+            std::max(f.minY(), std::min(f.maxY() - side, square.y)), side, side};
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ struct QuickViewAnchor {
     // Without anything that tells where the status item is, the anchor is a square of this side
     // just outside the visible frame, on the edge where the desktop's panel takes its room, this far
     // from that edge's end where panels keep their tray: the right end of a top or bottom edge, the
-    // bottom end of a left or right one.
+    // bottom end of a left or right one. It stays inside its screen's frame (at the top edge of a
+    // screen without panels).
     static constexpr double fallbackEndInset = 220;
     static constexpr double fallbackSide = 24;
 

@@ -1,6 +1,5 @@
-#include "QuickPanelPlacement.h"
-#include "Platform/Desktop/WindowPlacement.h"
-#include "QuickViewAnchor.h"
+#include "Quentrel/App/Placement/QuickPanelPlacement.h"
+#include "Quentrel/App/Placement/QuickViewAnchor.h"
 
 #include <climits>
 #include <limits>
@@ -11,17 +10,20 @@ using namespace quentrel;
 
 namespace {
 
-// A 1440 × 900 primary screen with a 25-point bar on top, and a 1920 × 1080 screen to its right.
+// A 1440 × 900 primary screen with a 25-point bar on top, and a 1920 × 1080 screen to its right;
+// that one with a panel of 40 along its bottom, or 600 high.
 const ScreenGeometry primary{{0, 0, 1440, 900}, {0, 0, 1440, 875}};
 const ScreenGeometry right{{1440, 0, 1920, 1080}, {1440, 0, 1920, 1080}};
 const std::vector<ScreenGeometry> twoScreens{primary, right};
+const std::vector<ScreenGeometry> bottomPanelRight{primary, {right.frame, {1440, 40, 1920, 1040}}};
+const std::vector<ScreenGeometry> shortRight{primary, {{1440, 0, 1920, 600}, {1440, 0, 1920, 600}}};
 constexpr double W = 360;
 constexpr double H = 420;
 constexpr double huge = 1e300;
 
 }  // namespace
 
-TEST(QuickPanelPlacement, thePanelHangsCentredUnderTheAnchorInsideTheVisibleFrame) {
+TEST(QuickPanelPlacement, thePanelHangsCentredUnderTheAnchorInsideTheVisibleFrameNeverOverIt) {
     struct Case {
         const char* name;
         ScreenRect anchor;
@@ -32,7 +34,7 @@ TEST(QuickPanelPlacement, thePanelHangsCentredUnderTheAnchorInsideTheVisibleFram
     } cases[] = {
         {"centred, 6 points below", {700, 875, 24, 24}, W, twoScreens, 0, 532, 449},
         {"right edge kept", {1420, 875, 24, 24}, W, twoScreens, 0, 1080, 449},
-        {"bottom edge kept", {700, 100, 24, 24}, W, twoScreens, 0, 532, 0},
+        {"no room below it: above it", {700, 100, 24, 24}, W, twoScreens, 0, 532, 130},
         {"wider than the frame: left edge", {700, 875, 24, 24}, 2000, twoScreens, 0, 0, 449},
         {"the top edge kept: never over the bar", {700, 1950, 24, 24}, W, twoScreens, 0, 532, 455},
         {"an anchor in the bar: the panel below the bar", {700, 895, 4, 4}, W, twoScreens, 0, 522, 455},
@@ -41,6 +43,10 @@ TEST(QuickPanelPlacement, thePanelHangsCentredUnderTheAnchorInsideTheVisibleFram
         {"on no screen: the main screen", {-5000, 500, 24, 24}, W, twoScreens, 1, 1440, 74},
         {"no main screen: the fallback frame", {-5000, 500, 24, 24}, W, twoScreens, std::nullopt, 0, 74},
         {"no screen at all: 1440 × 900", {1430, 900, 24, 24}, W, {}, std::nullopt, 1080, 474},
+        {"across the seam: the screen that holds its middle", {1430, 500, 24, 24}, W, twoScreens, 0, 1440, 74},
+        {"on the second screen's bottom panel: above the panel", {2000, 8, 24, 24}, W, bottomPanelRight, 0, 1832, 40},
+        {"no room above or below it: on its right", {2000, 290, 24, 24}, W, shortRight, 0, 2030, 92},
+        {"nor on its right: on its left", {3340, 290, 24, 24}, W, shortRight, 0, 2974, 92},
     };
     for (const Case& c : cases) {
         const ScreenRect frame = QuickPanelPlacement::frame(c.anchor, c.width, H, c.screens, c.main);
@@ -71,7 +77,7 @@ TEST(QuickPanelPlacement, theUIAppsOwnQuickViewOpensBesideThePanelThatHoldsTheTr
         double x, y;
     } cases[] = {
         {"a top bar", twoScreens, std::nullopt, std::nullopt, {1220, 875, 24, 24}, 1052, 449},
-        {"no screen", {}, std::nullopt, std::nullopt, {1220, 900, 24, 24}, 1052, 474},
+        {"no screen: at the top of the fallback frame", {}, std::nullopt, std::nullopt, {1220, 876, 24, 24}, 1052, 450},
         {"a bottom panel", {laptop}, std::nullopt, std::nullopt, {1146, 20, 24, 24}, 978, 44},
         {"a bottom panel: the tray's window on it", {laptop}, ScreenRect{1000, 4, 200, 36}, std::nullopt,
          {1000, 4, 200, 36}, 920, 44},
@@ -120,27 +126,4 @@ TEST(QtCoordinates, numbersOutsideTheIntRangeAreClampedNotConverted) {
     EXPECT_EQ(toQtRect({nan, nan, nan, nan}, 900), (QtRect{0, 900, 0, 0}));
     EXPECT_EQ(clampedToIntRange(2.5), 2.5);
     EXPECT_EQ(clampedToIntRange(-huge), INT_MIN);
-}
-
-// On a 1366 × 768 screen under a 28-pixel panel, where a frame of that size opens and where a
-// frame at that place is kept.
-TEST(WindowPlacement, aFrameOpensCentredWhereItFitsAndMovesTheLeastWayBackInside) {
-    const QRect area(0, 28, 1366, 740);
-    struct Case {
-        const char* name;
-        QRect frame;
-        QPoint opens, kept;
-    } cases[] = {
-        {"fits, inside", {100, 100, 480, 600}, {443, 98}, {100, 100}},
-        {"grown past the bottom: up just enough", {443, 178, 480, 737}, {443, 29}, {443, 31}},
-        {"odd room: the extra pixel below", {443, 40, 480, 739}, {443, 28}, {443, 29}},
-        {"under the panel: down", {443, -2, 480, 600}, {443, 98}, {443, 28}},
-        {"past the right edge: left", {1000, 100, 480, 600}, {443, 98}, {886, 100}},
-        {"taller than the area: at its top", {367, -2, 632, 826}, {367, 28}, {367, 28}},
-        {"wider, off the left edge: at the left edge", {-50, 100, 1400, 600}, {0, 98}, {0, 100}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(platform::WindowPlacement::opening(c.frame.size(), area), c.opens) << c.name;
-        EXPECT_EQ(platform::WindowPlacement::inside(c.frame, area), c.kept) << c.name;
-    }
 }

@@ -35,17 +35,25 @@ struct QuickPanelPlacement {
     // platform knows the screen's work area, else less `unknownPanelsMargin` at the top and bottom.
     static ScreenRect room(const ScreenRect& visibleFrame, bool workAreaKnown);
 
-    // The visible frame the panel keeps within: that of the first screen whose frame intersects
-    // the anchor, else of `mainScreen`, else the fallback frame. The anchor's numbers are first
-    // clamped to the int range, so a finite but huge anchor cannot overflow the arithmetic.
+    // The screen the anchor is on: the one that holds its centre, else the one it overlaps the
+    // most, else `mainScreen`; none without either. The anchor's numbers are first clamped to the
+    // int range, so a finite but huge anchor cannot overflow the arithmetic.
+    static std::optional<std::size_t> anchorScreen(const ScreenRect& anchor, const std::vector<ScreenGeometry>& screens,
+                                                   std::optional<std::size_t> mainScreen);
+    // The visible frame the panel keeps within: that of the anchor's screen, else the fallback
+    // frame.
     static ScreenRect visibleFrame(const ScreenRect& anchor, const std::vector<ScreenGeometry>& screens,
                                    std::optional<std::size_t> mainScreen);
 
-    // The panel's frame for a panel of `width` × `height` under `anchor`: centred under it,
-    // `anchorGap` below it, kept inside the visible frame on every side, so that it never covers
-    // the panel or bar that holds the anchor. The left edge wins when the panel is wider than the
-    // frame, the bottom edge when it is taller (the panel's height is capped at the frame's, its
-    // content scrolling, so that happens only without that cap).
+    // The panel's frame for a panel of `width` × `height` beside `anchor`, kept inside the visible
+    // frame on every side, so that it never covers the panel or bar that holds the anchor, and
+    // never over the anchor itself where the frame has room beside it: a second click on the icon
+    // reaches the icon. Centred under the anchor, `anchorGap` below it; where that would cover
+    // the anchor (too little room below it), centred above it, else beside it on the right, else
+    // on the left, vertically centred on it; where each covers it, under it as first. The left
+    // edge wins when the panel is wider than the frame, the bottom edge when it is taller (the
+    // panel's height is capped at the frame's, its content scrolling, so that happens only
+    // without that cap).
     static ScreenRect frame(const ScreenRect& anchor, double width, double height,
                             const std::vector<ScreenGeometry>& screens, std::optional<std::size_t> mainScreen);
 };
