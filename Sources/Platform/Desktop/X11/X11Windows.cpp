@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include "Platform/Desktop/WindowPlacement.h"
+#include "Platform/Desktop/WorkAreas.h"
 #include "Platform/Foundation/ProcessInfo.h"
 #include "X11Property.h"
 
@@ -352,7 +353,7 @@ std::unique_ptr<QWindow> makeTransientFor(QWidget& dialog, xcb_window_t owner) {
         QRect placed({}, dialog.sizeHint());
         placed.moveCenter(area->center());
         if (const QScreen* screen = QGuiApplication::screenAt(area->center()))
-            placed.moveTo(WindowPlacement::inside(placed, screen->availableGeometry()));
+            placed.moveTo(WindowPlacement::inside(placed, workAreas().of(*screen)));
         dialog.move(placed.topLeft());
     }
     return standIn;

@@ -91,8 +91,6 @@ public:
         });
         QObject::connect(qGuiApp, &QGuiApplication::screenRemoved, this, [this] { changed(); });
     }
-    ~Watch() override { settle_.stop(); }
-
     QRect of(const QScreen& screen) {
         if (QGuiApplication::screens().size() <= 1) return screen.availableGeometry();
         if (stale()) read();
@@ -147,7 +145,7 @@ private:
     void follow(QScreen* screen) {
         QObject::connect(screen, &QScreen::geometryChanged, this, [this] { changed(); });
         QObject::connect(screen, &QScreen::availableGeometryChanged, this, [this] { changed(); });
-        QObject::connect(screen, &QScreen::physicalDotsPerInchChanged, this, [this] { changed(); });
+        QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { changed(); });
     }
 
     void changed() {
