@@ -100,10 +100,13 @@ std::vector<QRect> workAreasOf(const std::vector<QRect>& monitors, QSize root, c
         }
         QRect area = monitor;
         for (const Panel& panel : panels) {
-            for (const Band& band : reservedBands(panel, root)) cut(area, monitor, band.area, band.edge);
+            const std::vector<Band> bands = reservedBands(panel, root);
+            for (const Band& band : bands) cut(area, monitor, band.area, band.edge);
             // Also where it reserves room: some panels (trayer) count their strut from their own
-            // monitor's edge, which on a shorter monitor reserves a band beside the panel.
-            if (panel.frame.intersects(monitor)) cut(area, monitor, panel.frame, edgeOfFrame(panel.frame, monitor));
+            // monitor's edge, which on a shorter monitor reserves a band beside the panel. Its
+            // strut names its edge, which the shape of a small dock in a corner would not.
+            if (panel.frame.intersects(monitor))
+                cut(area, monitor, panel.frame, bands.empty() ? edgeOfFrame(panel.frame, monitor) : bands.front().edge);
         }
         areas.push_back(area.isEmpty() ? monitor : area);
     }

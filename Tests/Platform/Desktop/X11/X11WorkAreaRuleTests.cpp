@@ -38,6 +38,8 @@ TEST(X11WorkAreaRule, EachMonitorLosesThePanelsAlongItsOwnEdges) {
          {tall, {1920, 0, 1366, 740}}},
         {"strut counted from its own monitor's bottom", {tall, shortRight}, wide,
          {{strut(bottom, 28, 1920, 3285).partialStrut, {}, {1920, 740, 1366, 28}}}, {}, {tall, {1920, 0, 1366, 740}}},
+        {"a dock in the corner, narrower than tall", {tall, shortRight}, wide,
+         {{strut(bottom, 28, 1897, 1919).partialStrut, {}, {1897, 1052, 23, 28}}}, {}, {{0, 0, 1920, 1052}, shortRight}},
         {"bottom panel on the taller", {tall, shortRight}, wide, {strut(bottom, 28, 0, 1919)}, {},
          {{0, 0, 1920, 1052}, shortRight}},
         {"old strut along the whole bottom", {tall, shortRight}, wide, {{{}, {0, 0, 0, 28}, {}}}, {},
