@@ -109,22 +109,26 @@ TEST(AgentDesktop, TheIconStandsOutOnALightAndOnADarkPanel) {
 // On an X server where the agent is the first and only client, the agent stays on it: its check
 // of the display keeps the server a client until Qt's own connection is there. (Xvfb -terminate
 // ends at what would be its first reset: a check that let go first would end it before Qt came.)
+// So also on one that wants a cookie, which would refuse a check without it, and end.
 TEST(AgentDesktop, OnAnXServerWithNoOtherClientTheAgentStaysOnIt) {
-    REQUIRE_PROGRAMS("Xvfb", "trayer", "xwininfo", "dbus-send");
-    AgentSandbox sandbox;
-    XServer x(sandbox, agenttest::kScreenWidth, kScreenHeight, true);
-    ASSERT_FALSE(x.display.empty()) << x.describe();
-    const auto env = onDisplay(sandbox, x, kLoginLaunch);
-    ChildProcess agent(KAVRINET_AGENT_WITH_STUB, {}, env, sandbox.root / "agent.err");
-    ASSERT_TRUE(waitUntil([] { return agenttest::busNameOwned(kBundleIdentifier); })) << agent.describe();
-    ASSERT_TRUE(x.running()) << agent.describe() << x.describe();
-    ChildProcess tray(which("trayer"), {"--edge", "top"}, env, sandbox.root / "trayer.err");
-    EXPECT_TRUE(waitUntil([&] { return agenttest::dockedIcon(x).has_value(); }))
-        << agent.describe() << tray.describe() << x.describe();
-    EXPECT_EQ(agent.standardError().find("no display"), std::string::npos) << agent.describe();
-    agent.signal(SIGTERM);
-    EXPECT_EQ(agent.waitForExit(), 0) << agent.describe();
-    x.end();
+    REQUIRE_PROGRAMS("Xvfb", "xauth", "trayer", "xwininfo", "dbus-send");
+    for (const bool cookie : {false, true}) {
+        SCOPED_TRACE(cookie ? "with a cookie" : "without a cookie");
+        AgentSandbox sandbox;
+        XServer x(sandbox, agenttest::kScreenWidth, kScreenHeight, true, cookie);
+        ASSERT_FALSE(x.display.empty()) << x.describe();
+        const auto env = onDisplay(sandbox, x, kLoginLaunch);
+        ChildProcess agent(KAVRINET_AGENT_WITH_STUB, {}, env, sandbox.root / "agent.err");
+        ASSERT_TRUE(waitUntil([] { return agenttest::busNameOwned(kBundleIdentifier); })) << agent.describe();
+        ASSERT_TRUE(x.running()) << agent.describe() << x.describe();
+        ChildProcess tray(which("trayer"), {"--edge", "top"}, env, sandbox.root / "trayer.err");
+        EXPECT_TRUE(waitUntil([&] { return agenttest::dockedIcon(x).has_value(); }))
+            << agent.describe() << tray.describe() << x.describe();
+        EXPECT_EQ(agent.standardError().find("no display"), std::string::npos) << agent.describe();
+        agent.signal(SIGTERM);
+        EXPECT_EQ(agent.waitForExit(), 0) << agent.describe();
+        x.end();
+    }
 }
 
 // Where Qt would take its GTK 3 theme (a GTK desktop named, or QT_QPA_PLATFORMTHEME=gtk3), the
