@@ -8,18 +8,23 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QColor>
@@ -48,6 +53,8 @@ using agenttest::XServer;
 constexpr char kBundleIdentifier[] = "local.mirosal.Kavrinet";
 constexpr char kLoginLaunch[] = "aevt/oapp/lgit";  // a login start opens no window
 constexpr char kAppStarted[] = "앱 시작 · 마운트 유지 관측 모드";
+
+std::vector<std::string> loggedEvents(const std::string& log);
 
 TEST(AgentDesktop, AClickOnTheIconInATrayThatStartedLaterOpensTheQuickViewAnchoredAtTheIcon) {
     REQUIRE_PROGRAMS("Xvfb", "trayer", "xdotool", "xwininfo", "dbus-send");
@@ -128,6 +135,120 @@ TEST(AgentDesktop, OnAnXServerWithNoOtherClientTheAgentStaysOnIt) {
         agent.signal(SIGTERM);
         EXPECT_EQ(agent.waitForExit(), 0) << agent.describe();
         x.end();
+    }
+}
+
+// A display of the test's own (an abstract socket "/tmp/.X11-unix/X<number>") before the X server
+// `x`: it relays each connection to the server, and ends those that `cut` names (by their order,
+// from 0) right after the server has answered their set-up.
+class CuttingProxy {
+public:
+    CuttingProxy(const XServer& x, std::function<bool(int)> cut) {
+        auto address = [](const std::string& number) {
+            sockaddr_un name{AF_UNIX, {}};
+            const std::string path = "/tmp/.X11-unix/X" + number;
+            path.copy(name.sun_path + 1, sizeof name.sun_path - 2);
+            return std::pair{name, socklen_t(sizeof name.sun_family + 1 + path.size())};
+        };
+        for (int number = 3000 + ::getpid() % 5000; display.empty() && number < 9000; ++number) {
+            const auto [name, length] = address(std::to_string(number));
+            if (::bind(listener_, reinterpret_cast<const sockaddr*>(&name), length) == 0 && ::listen(listener_, 8) == 0)
+                display = ":" + std::to_string(number);
+        }
+        accepting_ = std::jthread([this, server = address(x.display.substr(1)), cut = std::move(cut)] {
+            for (int client; (client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+                const int upstream = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                ::connect(upstream, reinterpret_cast<const sockaddr*>(&server.first), server.second);
+                const bool cutIt = cut(connections++);
+                std::lock_guard lock(mutex_);
+                sockets_.insert(sockets_.end(), {client, upstream});
+                relays_.emplace_back([client, upstream, cutIt] { relay(client, upstream, cutIt); });
+            }
+        });
+    }
+    ~CuttingProxy() {
+        ::shutdown(listener_, SHUT_RDWR);  // ends the accept
+        accepting_ = {};
+        for (const int socket : sockets_) ::shutdown(socket, SHUT_RDWR);
+        relays_.clear();
+        for (const int socket : sockets_) ::close(socket);
+        ::close(listener_);
+    }
+
+    std::string display;  // empty when no number was free
+    std::atomic<int> connections = 0;
+
+private:
+    static void relay(int client, int server, bool cut) {
+        std::string answer;  // the server's bytes, as far as the set-up's answer goes
+        pollfd ends[] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+        for (bool relaying = true; relaying && ::poll(ends, 2, -1) > 0;) {
+            for (int from = 0; from < 2 && relaying; ++from) {
+                char bytes[4096];
+                const ssize_t n = ends[from].revents ? ::read(ends[from].fd, bytes, sizeof bytes) : -2;
+                if (n == -2) continue;
+                relaying = n > 0 && ::send(ends[1 - from].fd, bytes, std::size_t(n), MSG_NOSIGNAL) == n;
+                if (!relaying || from == 0 || !cut) continue;
+                answer.append(bytes, std::size_t(n));  // 8 bytes, then 4 times the number in bytes 6 and 7
+                relaying = answer.size() < 8 ||
+                           answer.size() < 8 + 4 * std::size_t(std::uint8_t(answer[6]) | std::uint8_t(answer[7]) << 8);
+            }
+        }
+        ::shutdown(client, SHUT_RDWR);
+        ::shutdown(server, SHUT_RDWR);
+    }
+
+    const int listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::mutex mutex_;
+    std::vector<int> sockets_;
+    std::vector<std::jthread> relays_;
+    std::jthread accepting_;
+};
+
+// A display that breaks Qt's connection as it starts while the check's lives (every second
+// connection cut after its set-up): the agent begins anew at most once, to observe without a
+// display, and says so in its line. One whose first two connections (the check's and Qt's) are cut
+// is reached by the start that began anew, with the launch event kept. Either way the agent keeps
+// its name. A crash in Qt's start where the check's connection lives, on a server that wants a
+// cookie, takes its course at once.
+TEST(AgentDesktop, AStartThatLosesItsDisplayBeginsAnewAtMostOnceUnderItsName) {
+    REQUIRE_PROGRAMS("Xvfb", "xauth", "dbus-send");
+    enum class Outcome { observes, reaches, crashes };
+    const struct { const char* name; std::function<bool(int)> cut; Outcome outcome; } rows[] = {
+        {"every second connection cut", [](int n) { return n % 2 == 1; }, Outcome::observes},
+        {"the first two connections cut", [](int n) { return n < 2; }, Outcome::reaches},
+        {"XOpenDisplay crashes", [](int) { return false; }, Outcome::crashes},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        AgentSandbox sandbox;
+        XServer x(sandbox, agenttest::kScreenWidth, kScreenHeight, false, row.outcome == Outcome::crashes);
+        ASSERT_FALSE(x.display.empty()) << x.describe();
+        CuttingProxy proxy(x, row.cut);
+        ASSERT_FALSE(proxy.display.empty());
+        auto env = onDisplay(sandbox, x, kLoginLaunch);
+        env["DISPLAY"] = proxy.display;
+        if (row.outcome == Outcome::crashes) {
+            x.admit(proxy.display);
+            env["LD_PRELOAD"] = KAVRINET_CRASHING_XOPENDISPLAY;
+            env["ASAN_OPTIONS"] += ":verify_asan_link_order=0";  // the sanitized build's runtime comes second
+        }
+        ChildProcess agent(KAVRINET_AGENT_WITH_STUB, {}, env, sandbox.root / "agent.err");
+        if (row.outcome == Outcome::crashes) {
+            EXPECT_EQ(agent.waitForExit(10), 128 + SIGSEGV) << agent.describe();
+            EXPECT_LE(proxy.connections, 2) << agent.describe();
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return loggedEvents(agent.standardError()).size() == 1; }, 10)) << agent.describe();
+        const std::string line = agent.standardError();
+        EXPECT_EQ(line.find("Kavrinet: no display (") != std::string::npos, row.outcome == Outcome::observes) << line;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_LE(proxy.connections, 4) << agent.describe();
+        EXPECT_EQ(TemporaryFolder::readFile("/proc/" + std::to_string(agent.pid()) + "/comm"), "Kavrinet\n");
+        EXPECT_EQ(loggedEvents(agent.standardError()).size(), 1u) << agent.describe();
+        EXPECT_EQ(sandbox.stub.instances(), 0);  // a login start opens no window
+        agent.signal(SIGTERM);
+        EXPECT_EQ(agent.waitForExit(), 0) << agent.describe();
     }
 }
 
