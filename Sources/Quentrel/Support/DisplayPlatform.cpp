@@ -150,7 +150,8 @@ std::optional<std::string> DisplayPlatform::missingDisplay(const Environment& en
             add({Reason::Kind::other, sentence + " did not start on " + on});
         }
     }
-    const std::string because = (answers.x11 || answers.wayland) && !qtSaid.empty() ? "; Qt said: " + firstSentence(qtSaid) : "";
+    const bool answered = answers.x11 || answers.wayland;
+    const std::string because = answered && !qtSaid.empty() ? "; Qt said: " + firstSentence(qtSaid) : "";
     if (!isSet(environment.platform)) {
         if (list == kQtList) add({Reason::Kind::unset, std::string(kWaylandDisplay)});
         return joined(reasons) + because;

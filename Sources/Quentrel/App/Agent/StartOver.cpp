@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,7 +44,8 @@ struct Prepared {
     std::string again;             // the mark of a display that ended
     std::string xlibLost;          // what Xlib would have said as it ended the process
     char lost[kMostMarkBytes]{};   // the mark of a lost connection, written as it is lost
-    std::atomic<bool> armed = false;
+    enum State { disarmed, armed, beginning };
+    std::atomic<State> state = disarmed;
 };
 
 Prepared& prepared() {
@@ -78,10 +80,17 @@ char* lostMark(std::string_view said) {
     return mark;
 }
 
-// Safe in a signal handler; returns only when the start does not begin anew.
+// Safe in a signal handler; returns only when the start does not begin anew. Another thread that
+// meets the end meanwhile (Qt's Wayland platform meets it on two) waits for the new start, so that
+// its library does not end the process first.
 void beginAnew(std::string_view said) {
     Prepared& start = prepared();
-    if (!start.armed.exchange(false)) return;
+    Prepared::State state = Prepared::armed;
+    if (!start.state.compare_exchange_strong(state, Prepared::beginning)) {
+        const timespec moment{0, 10'000'000};
+        while (start.state == Prepared::beginning) ::nanosleep(&moment, nullptr);
+        return;
+    }
     start.envp[start.envp.size() - 2] = start.first && aDisplayHungUp() ? start.again.data() : lostMark(said);
     sigset_t crashes;
     ::sigemptyset(&crashes);
@@ -90,6 +99,7 @@ void beginAnew(std::string_view said) {
     ::execve(start.program.c_str(), start.argv.data(), start.envp.data());
     ::execve(kOwnImage, start.argv.data(), start.envp.data());
     // Else what would have happened goes on.
+    start.state = Prepared::disarmed;
 }
 
 // SA_RESETHAND: when the start does not begin anew, the crash takes its course as before.
@@ -150,12 +160,13 @@ void StartOver::arm(int argc, char** argv, Launch launch, std::vector<int> displ
     for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
         ::sigaction(kCrashSignals[i], &action, &previousCrashActions[i]);
     platform::interceptXlibConnectionLoss(xlibConnectionLost);
-    start.armed = true;
+    start.state = Prepared::armed;
 }
 
 void StartOver::disarm() {
     Prepared& start = prepared();
-    if (!start.armed.exchange(false)) return;
+    Prepared::State state = Prepared::armed;
+    if (!start.state.compare_exchange_strong(state, Prepared::disarmed)) return;
     for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
         ::sigaction(kCrashSignals[i], &previousCrashActions[i], nullptr);
     start.displays.clear();

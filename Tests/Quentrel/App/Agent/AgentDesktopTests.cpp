@@ -19,7 +19,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -138,71 +137,59 @@ TEST(AgentDesktop, OnAnXServerWithNoOtherClientTheAgentStaysOnIt) {
     }
 }
 
-// A display of the test's own (an abstract socket "/tmp/.X11-unix/X<number>") before the X server
-// `x`: it relays each connection to the server, and ends those that `cut` names (by their order,
-// from 0) right after the server has answered their set-up.
-class CuttingProxy {
-public:
+// A display of the test's own before the X server `x` (an abstract socket "/tmp/.X11-unix/X<n>"):
+// it relays each connection, and ends those that `cut` names (by their order, from 0) right after
+// the server has answered their set-up.
+struct CuttingProxy {
     CuttingProxy(const XServer& x, std::function<bool(int)> cut) {
-        auto address = [](const std::string& number) {
-            sockaddr_un name{AF_UNIX, {}};
-            const std::string path = "/tmp/.X11-unix/X" + number;
-            path.copy(name.sun_path + 1, sizeof name.sun_path - 2);
-            return std::pair{name, socklen_t(sizeof name.sun_family + 1 + path.size())};
-        };
-        for (int number = 3000 + ::getpid() % 5000; display.empty() && number < 9000; ++number) {
-            const auto [name, length] = address(std::to_string(number));
-            if (::bind(listener_, reinterpret_cast<const sockaddr*>(&name), length) == 0 && ::listen(listener_, 8) == 0)
+        for (int number = 3000 + ::getpid() % 5000; display.empty() && number < 9000; ++number)
+            if (at(listener, std::to_string(number), ::bind) && ::listen(listener, 8) == 0)
                 display = ":" + std::to_string(number);
-        }
-        accepting_ = std::jthread([this, server = address(x.display.substr(1)), cut = std::move(cut)] {
-            for (int client; (client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
-                const int upstream = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                ::connect(upstream, reinterpret_cast<const sockaddr*>(&server.first), server.second);
-                const bool cutIt = cut(connections++);
-                std::lock_guard lock(mutex_);
-                sockets_.insert(sockets_.end(), {client, upstream});
-                relays_.emplace_back([client, upstream, cutIt] { relay(client, upstream, cutIt); });
+        accepting = std::jthread([this, number = x.display.substr(1), cut = std::move(cut)] {
+            for (int client; (client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+                const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                at(server, number, ::connect);
+                sockets.insert(sockets.end(), {client, server});
+                relays.emplace_back(relay, client, server, cut(connections++));
             }
         });
     }
     ~CuttingProxy() {
-        ::shutdown(listener_, SHUT_RDWR);  // ends the accept
-        accepting_ = {};
-        for (const int socket : sockets_) ::shutdown(socket, SHUT_RDWR);
-        relays_.clear();
-        for (const int socket : sockets_) ::close(socket);
-        ::close(listener_);
+        ::shutdown(listener, SHUT_RDWR);  // ends the accept
+        accepting = {};
+        for (const int socket : sockets) ::shutdown(socket, SHUT_RDWR);
+        relays.clear();
+        for (const int socket : sockets) ::close(socket);
+        ::close(listener);
     }
-
+    static bool at(int socket, const std::string& number, int (*call)(int, const sockaddr*, socklen_t)) {
+        sockaddr_un name{AF_UNIX, {}};
+        const std::string path = "/tmp/.X11-unix/X" + number;
+        path.copy(name.sun_path + 1, sizeof name.sun_path - 2);
+        const auto length = socklen_t(sizeof(sa_family_t) + 1 + path.size());
+        return call(socket, reinterpret_cast<const sockaddr*>(&name), length) == 0;
+    }
+    static void relay(int client, int server, bool cut) {
+        std::string answer;  // 8 bytes, then 4 times the number in its bytes 6 and 7
+        pollfd ends[] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+        char bytes[4096];
+        for (bool relaying = true; relaying && ::poll(ends, 2, -1) > 0;)
+            for (int from = 0; from < 2 && relaying; ++from) {
+                if (ends[from].revents == 0) continue;
+                const ssize_t n = ::read(ends[from].fd, bytes, sizeof bytes);
+                relaying = n > 0 && ::send(ends[1 - from].fd, bytes, std::size_t(n), MSG_NOSIGNAL) == n;
+                if (relaying && from == 1 && cut) answer.append(bytes, std::size_t(n));
+                const auto length = [&](std::size_t at) { return std::size_t(std::uint8_t(answer[at])); };
+                if (answer.size() >= 8) relaying = answer.size() < 8 + 4 * (length(6) | length(7) << 8);
+            }
+        for (const int socket : {client, server}) ::shutdown(socket, SHUT_RDWR);
+    }
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     std::string display;  // empty when no number was free
     std::atomic<int> connections = 0;
-
-private:
-    static void relay(int client, int server, bool cut) {
-        std::string answer;  // the server's bytes, as far as the set-up's answer goes
-        pollfd ends[] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
-        for (bool relaying = true; relaying && ::poll(ends, 2, -1) > 0;) {
-            for (int from = 0; from < 2 && relaying; ++from) {
-                char bytes[4096];
-                const ssize_t n = ends[from].revents ? ::read(ends[from].fd, bytes, sizeof bytes) : -2;
-                if (n == -2) continue;
-                relaying = n > 0 && ::send(ends[1 - from].fd, bytes, std::size_t(n), MSG_NOSIGNAL) == n;
-                if (!relaying || from == 0 || !cut) continue;
-                answer.append(bytes, std::size_t(n));  // 8 bytes, then 4 times the number in bytes 6 and 7
-                relaying = answer.size() < 8 ||
-                           answer.size() < 8 + 4 * std::size_t(std::uint8_t(answer[6]) | std::uint8_t(answer[7]) << 8);
-            }
-        }
-        ::shutdown(client, SHUT_RDWR);
-        ::shutdown(server, SHUT_RDWR);
-    }
-
-    const int listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    std::mutex mutex_;
-    std::vector<int> sockets_;
-    std::vector<std::jthread> relays_;
-    std::jthread accepting_;
+    std::vector<int> sockets;
+    std::vector<std::jthread> relays;
+    std::jthread accepting;
 };
 
 // A display that breaks Qt's connection as it starts while the check's lives (every second

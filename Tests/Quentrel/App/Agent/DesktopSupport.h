@@ -21,7 +21,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -68,7 +67,8 @@ public:
             // Older than the cookie written into it: the server reads the file again when it changes.
             authority = (sandbox.root / "Xauthority").string();
             TemporaryFolder::writeFile(authority, "");
-            std::filesystem::last_write_time(authority, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+            using Clock = std::filesystem::file_time_type::clock;
+            std::filesystem::last_write_time(authority, Clock::now() - std::chrono::hours(1));
             options.insert(options.end(), {"-auth", authority});
         }
         process_ = std::make_unique<ChildProcess>(which("Xvfb"), options, sandbox.environment(),
@@ -98,17 +98,7 @@ public:
             return;
         }
         const std::string candidate = ":" + announced.substr(0, end);
-        if (wantsACookie) {
-            std::random_device random;
-            std::string hex;
-            for (int i = 0; i < 16; ++i) {
-                cookie_ += char(random() & 0xff);
-                hex += "0123456789abcdef"[(cookie_.back() >> 4) & 0xf];
-                hex += "0123456789abcdef"[cookie_.back() & 0xf];
-            }
-            cookieHex_ = hex;
-            admit(candidate);
-        }
+        if (wantsACookie) admit(candidate);
         if (const std::string answering = endsWithItsLastClient ? "" : answeredBy(candidate); !answering.empty()) {
             problem_ = answering;
             return;
@@ -157,15 +147,14 @@ public:
     std::string display;  // empty when it did not start
     std::string authority;  // the file of its cookie, when it wants one
     // Its cookie also for another display name (one that relays to it).
-    void admit(const std::string& name) const {
-        capture("xauth -f " + authority + " add " + name + " . " + cookieHex_);
-    }
+    void admit(const std::string& name) const { capture("xauth -f " + authority + " add " + name + " . " + kCookieHex); }
 
 private:
+    static constexpr char kCookieHex[] = "4b617672696e65742d636f6f6b696521";  // the cookie below
     xcb_connection_t* connect(const std::string& candidate) const {
-        static char name[] = "MIT-MAGIC-COOKIE-1";
-        xcb_auth_info_t cookie{int(sizeof name - 1), name, int(cookie_.size()), const_cast<char*>(cookie_.data())};
-        return xcb_connect_to_display_with_auth_info(candidate.c_str(), cookie_.empty() ? nullptr : &cookie, nullptr);
+        static char name[] = "MIT-MAGIC-COOKIE-1", cookie[] = "Kavrinet-cookie!";
+        xcb_auth_info_t auth{int(sizeof name - 1), name, int(sizeof cookie - 1), cookie};
+        return xcb_connect_to_display_with_auth_info(candidate.c_str(), authority.empty() ? nullptr : &auth, nullptr);
     }
 
     // Empty when this server answers on `candidate`; else what went wrong. A connection's peer is
@@ -190,7 +179,6 @@ private:
     std::unique_ptr<ChildProcess> process_;
     std::string problem_;
     bool ended_ = false;
-    std::string cookie_, cookieHex_;
     mutable xcb_connection_t* connection_ = nullptr;
 };
 
