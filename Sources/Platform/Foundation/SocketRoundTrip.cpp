@@ -88,8 +88,15 @@ SocketRoundTrip::OpenSocket::~OpenSocket() {
 
 SocketRoundTrip::OpenSocket SocketRoundTrip::answered(int socket, std::string_view request, ReplyReader reply,
                                                       Deadline deadline) {
+    OpenSocket kept;
+    ask(socket, request, reply, deadline, &kept);
+    return kept;
+}
+
+SocketRoundTrip::Reply SocketRoundTrip::ask(int socket, std::string_view request, ReplyReader reply, Deadline deadline,
+                                            OpenSocket* kept) {
     OpenSocket connection(socket);
-    bool answer = false;
+    Reply answer = Reply::incomplete;
     while (!request.empty() && ready(socket, POLLOUT, deadline)) {
         const ssize_t sent = ::send(socket, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0 && errno != EINTR && errno != EAGAIN) break;
@@ -102,12 +109,11 @@ SocketRoundTrip::OpenSocket SocketRoundTrip::answered(int socket, std::string_vi
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;
         if (n < 0) continue;
         received.append(chunk, std::size_t(n));
-        const Reply state = reply(received);
-        if (state == Reply::incomplete) continue;
-        answer = state == Reply::answered;
-        break;
+        answer = reply(received);
+        if (answer != Reply::incomplete) break;
     }
-    return answer ? std::move(connection) : OpenSocket();
+    if (answer == Reply::answered && kept) *kept = std::move(connection);
+    return answer;
 }
 
 }  // namespace platform

@@ -12,8 +12,9 @@ namespace platform {
 struct SocketRoundTrip {
     using Deadline = std::chrono::steady_clock::time_point;
 
-    // How far the bytes a server sent back answer the request.
-    enum class Reply { incomplete, answered, wrong };
+    // How far the bytes a server sent back answer the request: not yet; an answer; an answer that
+    // the server will not serve this connection (it closes it); not an answer of such a server.
+    enum class Reply { incomplete, answered, refused, wrong };
     using ReplyReader = Reply (*)(std::string_view bytes);
 
     // A connected socket, or -1: to the Unix socket at `path` (in the abstract namespace when
@@ -50,6 +51,9 @@ struct SocketRoundTrip {
     // finds the bytes complete or wrong, the server ends the connection, or the deadline has
     // passed. The socket, still open, when the server answered; else it is closed.
     static OpenSocket answered(int socket, std::string_view request, ReplyReader reply, Deadline deadline);
+    // The same, with what the bytes came to (incomplete when the server ended the connection or the
+    // deadline passed first); the socket goes to `kept`, when given, only when it was answered.
+    static Reply ask(int socket, std::string_view request, ReplyReader reply, Deadline deadline, OpenSocket* kept);
 };
 
 }  // namespace platform

@@ -12,7 +12,7 @@ namespace quentrel {
 struct DisplayCheck {
     struct Result {
         DisplayPlatform::Reachable reachable;
-        // The check's connections to the displays that answered, still open: on an X server where
+        // The check's connections that the displays accepted, still open: on an X server where
         // the check is the only client, closing its connection before Qt has connected would make
         // the server regenerate under Qt's connection; and their hang-up tells that a display
         // ended meanwhile. Let them go once Qt's platform has started.

@@ -27,6 +27,20 @@ constexpr std::string_view kWaylandList = "wayland;xcb";
 
 bool isSet(const char* value) { return value != nullptr && *value != '\0'; }
 
+// Qt's words in the line: their first sentence (or line), at most kMostSaid bytes, cut between
+// two characters of UTF-8.
+constexpr std::size_t kMostSaid = 120;
+constexpr std::string_view kCut = "…";
+
+std::string firstSentence(std::string_view said) {
+    std::size_t end = std::min(said.find(". "), said.find('\n'));
+    said = said.substr(0, end);
+    if (said.size() <= kMostSaid) return std::string(said);
+    end = kMostSaid - kCut.size();
+    while (end > 0 && (static_cast<unsigned char>(said[end]) & 0xC0) == 0x80) --end;
+    return std::string(said.substr(0, end)) + std::string(kCut);
+}
+
 // The entries of a platform list; empty entries name no platform.
 std::vector<std::string_view> entries(std::string_view list) {
     std::vector<std::string_view> out;
@@ -136,7 +150,8 @@ std::optional<std::string> DisplayPlatform::missingDisplay(const Environment& en
             add({Reason::Kind::other, sentence + " did not start on " + on});
         }
     }
-    const std::string because = (answers.x11 || answers.wayland) && !qtSaid.empty() ? "; Qt said: " + std::string(qtSaid) : "";
+    const bool answered = answers.x11 || answers.wayland;
+    const std::string because = answered && !qtSaid.empty() ? "; Qt said: " + firstSentence(qtSaid) : "";
     if (!isSet(environment.platform)) {
         if (list == kQtList) add({Reason::Kind::unset, std::string(kWaylandDisplay)});
         return joined(reasons) + because;

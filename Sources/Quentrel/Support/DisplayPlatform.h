@@ -63,8 +63,8 @@ struct DisplayPlatform {
     // unset"), different ones separated by ", ". Prefixed by "QT_QPA_PLATFORM=<value>, " when that
     // variable made the list; Qt's own choice also says that WAYLAND_DISPLAY is unset when that is
     // why wayland was not tried. When a display answered and Qt's platform for it did not start,
-    // what Qt said as it tried (`qtSaid`: its warnings) follows as "; Qt said: <qtSaid>", the reason
-    // only Qt knows.
+    // what Qt said as it tried (`qtSaid`: its last warning) follows as "; Qt said: <qtSaid>", the
+    // reason only Qt knows: its first sentence, cut to 120 bytes ("…" ending what was cut).
     static std::optional<std::string> missingDisplay(const Environment& environment, Answers answers,
                                                      std::string_view started, std::string_view qtSaid = {});
 

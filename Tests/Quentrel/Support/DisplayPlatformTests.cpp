@@ -36,6 +36,15 @@ TEST(DisplayPlatform, TheListQtWouldTryAndWhyNothingOfItIsShown) {
          "offscreen", "could not connect to display :7"},
         {nullptr, nullptr, ":7", nullptr, false, "xcb", true, "DISPLAY=:7 cannot be reached, WAYLAND_DISPLAY is unset",
          "offscreen", "what Qt says of no display it tried"},
+        {nullptr, nullptr, ":7", nullptr, true, "xcb", true,
+         "Qt's xcb platform did not start on DISPLAY=:7, WAYLAND_DISPLAY is unset; Qt said: The X11 connection broke "
+         "(error 1)", "offscreen", "The X11 connection broke (error 1). Did the X11 server die?"},
+        {nullptr, nullptr, ":7", nullptr, true, "xcb", true,
+         "Qt's xcb platform did not start on DISPLAY=:7, WAYLAND_DISPLAY is unset; Qt said: "
+         "Qt's keymap: " "01234567890123456789012345678901234567890123456789"
+         "01234567890123456789012345678901234567890123456789abc…",
+         "offscreen", "Qt's keymap: " "01234567890123456789012345678901234567890123456789"
+         "01234567890123456789012345678901234567890123456789abc키맵을 만들 수 없음"},
         {"xcb;offscreen", nullptr, ":7", nullptr, true, "xcb;offscreen", false,
          "QT_QPA_PLATFORM=xcb;offscreen, Qt's xcb platform did not start on DISPLAY=:7, Qt's offscreen platform shows "
          "nothing; Qt said: could not connect to display :7",

@@ -1,8 +1,5 @@
 #include "PlatformStart.h"
 
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -28,6 +24,18 @@
 namespace quentrel {
 
 namespace {
+
+// The category of Qt's messages that name none, these among them.
+constexpr char kDefaultCategory[] = "default";
+// Qt's own theme on every platform, which brings no other toolkit into the process.
+constexpr char kGenericTheme[] = "generic";
+// The categories of what Qt's platform plugins say as they start, or fail to.
+constexpr std::string_view kPlatformCategories = "qt.qpa.";
+// How long another thread that met the end waits for the main thread to finish; past it, the
+// library's own end goes on (the main thread is stuck, and nothing would be finished anyway).
+constexpr auto kFinishWait = std::chrono::seconds(10);
+
+// The start: Qt's messages held back while its platform starts.
 
 struct HeldMessage {
     QtMsgType type;
@@ -63,71 +71,6 @@ bool saysTheDisplayEnded(const QString& text) {
     return false;
 }
 
-// A display that ends while Qt's platform starts on it takes the process with it: Xlib ends it
-// from inside Qt's XOpenDisplay, Qt's platforms after their warning, and Qt's xcb platform crashes
-// on the answers it no longer gets (QXcbScreen, as it reads the screens). The start then begins
-// anew in this process (execve of its own program, with the arguments and the environment it
-// got), which finds no display and says so in its line, or finds the display again. Everything it
-// needs is made before it is armed: a crash leaves only calls that are safe in a signal handler.
-struct StartOver {
-    std::vector<std::string> arguments;
-    std::vector<std::string> environment;
-    std::vector<char*> argv;
-    std::vector<char*> envp;
-    std::vector<int> displays;  // the check's connections, whose hang-up tells that a display ended
-    std::atomic<bool> armed = false;
-};
-
-StartOver& startOver() {
-    static StartOver start;
-    return start;
-}
-
-// The signals of a crash, with what was in place before the start armed them.
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-struct sigaction previousCrashActions[std::size(kCrashSignals)];
-
-void beginAnew() {
-    StartOver& start = startOver();
-    if (!start.armed.exchange(false)) return;
-    sigset_t crashes;
-    ::sigemptyset(&crashes);
-    for (const int signal : kCrashSignals) ::sigaddset(&crashes, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &crashes, nullptr);
-    ::execve("/proc/self/exe", start.argv.data(), start.envp.data());
-    // Else what would have happened goes on.
-}
-
-bool aDisplayHungUp() {
-    for (const int display : startOver().displays) {
-        pollfd connection{display, POLLRDHUP, 0};
-        if (::poll(&connection, 1, 0) == 1 && (connection.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0) return true;
-    }
-    return false;
-}
-
-// SA_RESETHAND: when the start does not begin anew, the crash takes its course as before.
-void crashedDuringTheStart(int) {
-    if (aDisplayHungUp()) beginAnew();
-}
-
-void armStartOver() {
-    struct sigaction action {};
-    action.sa_handler = crashedDuringTheStart;
-    action.sa_flags = int(SA_RESETHAND | SA_NODEFER);
-    ::sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
-        ::sigaction(kCrashSignals[i], &action, &previousCrashActions[i]);
-    platform::interceptXlibConnectionLoss(beginAnew);
-    startOver().armed = true;
-}
-
-void disarmStartOver() {
-    if (!startOver().armed.exchange(false)) return;
-    for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
-        ::sigaction(kCrashSignals[i], &previousCrashActions[i], nullptr);
-}
-
 // A platform that does not start tells so as a warning or, with its system error, as a critical
 // message. A fatal message goes on at once: the process ends right after the handler.
 void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
@@ -136,19 +79,22 @@ void holdMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         messages.passOn(type, context, text);
         return;
     }
-    if (saysTheDisplayEnded(text)) beginAnew();
+    if (saysTheDisplayEnded(text)) StartOver::connectionBroke(text.toStdString());
     std::lock_guard lock(messages.mutex);
     messages.messages.push_back({type, context.category ? context.category : "", text});
 }
-// The category of Qt's messages that name none, these among them.
-constexpr char kDefaultCategory[] = "default";
-// Qt's own theme on every platform, which brings no other toolkit into the process.
-constexpr char kGenericTheme[] = "generic";
-// The categories of what Qt's platform plugins say as they start, or fail to.
-constexpr std::string_view kPlatformCategories = "qt.qpa.";
-// How long another thread that met the end waits for the main thread to finish; past it, the
-// library's own end goes on (the main thread is stuck, and nothing would be finished anyway).
-constexpr auto kFinishWait = std::chrono::seconds(10);
+
+// What Qt's platform plugins last warned of as they started: why a display that answered was not
+// taken. (A display that ends under Qt's start makes it warn of each answer it misses.)
+std::string platformWarning(const std::vector<HeldMessage>& messages) {
+    for (auto message = messages.rbegin(); message != messages.rend(); ++message)
+        if ((message->type == QtWarningMsg || message->type == QtCriticalMsg) &&
+            message->category.starts_with(kPlatformCategories))
+            return message->text.trimmed().toStdString();
+    return {};
+}
+
+// The watch of the display's end, once the agent has something to finish.
 
 // The agent's finish, run once on the main thread, by the end of the event loop or of the display.
 struct Finish {
@@ -255,44 +201,29 @@ void watchMessage(QtMsgType type, const QMessageLogContext& context, const QStri
     if (saysTheDisplayEnded(text)) displayEnded();
 }
 
-// What Qt's platform plugins warned of as they started: why a display that answered was not taken.
-std::string platformWarnings(const std::vector<HeldMessage>& messages) {
-    std::string said;
-    for (const HeldMessage& message : messages) {
-        if (message.type != QtWarningMsg && message.type != QtCriticalMsg) continue;
-        if (!message.category.starts_with(kPlatformCategories)) continue;
-        if (!said.empty()) said += "; ";
-        said += message.text.trimmed().toStdString();
-    }
-    return said;
-}
-
 }  // namespace
 
-PlatformStart::PlatformStart(int argc, char** argv, std::vector<std::string> startEnvironment) {
+PlatformStart::PlatformStart(int argc, char** argv, StartOver::Launch launch) {
     const DisplayPlatform::Environment environment = DisplayPlatform::Environment::current();
     DisplayCheck::Result check = DisplayCheck::reachable(environment);
-    StartOver& start = startOver();
-    start.arguments.assign(argv, argv + argc);
-    start.environment = std::move(startEnvironment);
-    for (std::string& argument : start.arguments) start.argv.push_back(argument.data());
-    for (std::string& variable : start.environment) start.envp.push_back(variable.data());
-    start.argv.push_back(nullptr);
-    start.envp.push_back(nullptr);
-    for (const auto& connection : check.connections) start.displays.push_back(connection.descriptor());
     const DisplayPlatform::Reachable& reachable = check.reachable;
+    // A start without a display still asks the displays, for its line, but gives Qt none of them.
+    const bool withoutDisplay = launch.kind == StartOver::Kind::withoutDisplay;
+    const std::string lost = std::move(launch.lost);
     const std::string fallback(DisplayPlatform::fallback);
     arguments_ = std::make_unique<DisplayPlatform::Arguments>(
-        argc, argv, reachable.platforms.empty() ? fallback : reachable.platforms + ";" + fallback, kGenericTheme);
+        argc, argv, withoutDisplay || reachable.platforms.empty() ? fallback : reachable.platforms + ";" + fallback,
+        kGenericTheme);
     // Without it Qt would still try the desktop's themes (the GTK one on GTK desktops) after ours.
     QGuiApplication::setDesktopSettingsAware(false);
 
     held().passOn = qInstallMessageHandler(holdMessage);
-    armStartOver();
+    std::vector<int> displays;
+    for (const auto& connection : check.connections) displays.push_back(connection.descriptor());
+    StartOver::arm(argc, argv, std::move(launch), std::move(displays));
     application_ = std::make_unique<QApplication>(arguments_->count(), arguments_->values());
-    disarmStartOver();
+    StartOver::disarm();
     check.connections.clear();  // Qt's platform has its own connection now, or none
-    start.displays.clear();
     qInstallMessageHandler(held().passOn);
     std::vector<HeldMessage> messages;
     {
@@ -301,7 +232,8 @@ PlatformStart::PlatformStart(int argc, char** argv, std::vector<std::string> sta
     }
 
     const std::string started = QGuiApplication::platformName().toStdString();
-    missingDisplay_ = DisplayPlatform::missingDisplay(environment, reachable.answers, started, platformWarnings(messages));
+    missingDisplay_ = DisplayPlatform::missingDisplay(environment, reachable.answers, started,
+                                                      withoutDisplay ? lost : platformWarning(messages));
     fellBack_ = DisplayPlatform::fellBack(environment, started);
     if (fellBack_) return;
     for (const HeldMessage& message : messages)

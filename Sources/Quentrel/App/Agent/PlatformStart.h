@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Quentrel/Support/DisplayPlatform.h"
+#include "StartOver.h"
 
 class QApplication;
 
@@ -29,16 +30,18 @@ namespace quentrel {
 // which ends the process where GDK finds no display and may crash when the display ends meanwhile.
 // The UI app keeps the person's theme.
 //
+// A display that ends while Qt's platform starts on it begins the start anew (StartOver).
+//
 // Later, when the display's connection ends, Qt ends the process with status 1 after a warning
 // (see PlatformStart.cpp), and libICE does when the session manager has gone
 // (platform::ConnectionLoss). Once the agent has something to finish, it finishes first and ends
 // with status 0 instead, whatever the logging rules say of Qt's warnings.
 class PlatformStart {
 public:
-    // `argc` and `argv` as main() got them, and the environment as the process got it (before
-    // anything was taken out of it): the start begins anew with them, as the same process, when a
-    // display ends under Qt's platform as it starts on it (see PlatformStart.cpp).
-    PlatformStart(int argc, char** argv, std::vector<std::string> startEnvironment);
+    // `argc` and `argv` as main() got them, and this start within its launch (StartOver): when a
+    // display ends under Qt's platform as it starts on it, the start begins anew with them, as the
+    // same process; a start without a display gives Qt none and says why in missingDisplay().
+    PlatformStart(int argc, char** argv, StartOver::Launch launch);
     ~PlatformStart();
     PlatformStart(const PlatformStart&) = delete;
     PlatformStart& operator=(const PlatformStart&) = delete;

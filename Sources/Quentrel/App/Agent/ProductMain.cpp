@@ -221,9 +221,9 @@ int ProductMain::main(int argc, char** argv, const wendmark::ObservationInventor
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
         return ProductArguments::rejectionExitStatus;
     }
-    // The environment as the process got it, for a start that has to begin anew.
-    std::vector<std::string> startEnvironment;
-    for (char** variable = environ; *variable; ++variable) startEnvironment.emplace_back(*variable);
+    // The environment as the process got it, for a start that has to begin anew; this start's mark
+    // is taken out of it.
+    StartOver::Launch launch = StartOver::Launch::current();
     // Taken before any thread starts: removing a variable races with readers on other threads.
     platform::currentLaunchEvent();
     keepStandardDescriptorsOpen();
@@ -232,7 +232,7 @@ int ProductMain::main(int argc, char** argv, const wendmark::ObservationInventor
     auto duringStart =
         terminationSignals >= 0 ? std::make_unique<TerminationDuringStart>(terminationSignals) : nullptr;
     // Qt would abort without a display for its platform; the agent observes without one.
-    PlatformStart start(argc, argv, std::move(startEnvironment));
+    PlatformStart start(argc, argv, std::move(launch));
     QApplication& application = start.application();
     platform::setWorkAreas(std::make_unique<platform::X11WorkAreas>());  // Qt's own elsewhere than on xcb
     // Also the display name of untitled boxes; set as the display name, Qt would append it to the

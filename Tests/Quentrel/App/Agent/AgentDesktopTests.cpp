@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QColor>
@@ -51,6 +53,8 @@ using agenttest::XServer;
 constexpr char kBundleIdentifier[] = "local.mirosal.Kavrinet";
 constexpr char kLoginLaunch[] = "aevt/oapp/lgit";  // a login start opens no window
 constexpr char kAppStarted[] = "앱 시작 · 마운트 유지 관측 모드";
+
+std::vector<std::string> loggedEvents(const std::string& log);
 
 TEST(AgentDesktop, AClickOnTheIconInATrayThatStartedLaterOpensTheQuickViewAnchoredAtTheIcon) {
     REQUIRE_PROGRAMS("Xvfb", "trayer", "xdotool", "xwininfo", "dbus-send");
@@ -112,22 +116,128 @@ TEST(AgentDesktop, TheIconStandsOutOnALightAndOnADarkPanel) {
 // On an X server where the agent is the first and only client, the agent stays on it: its check
 // of the display keeps the server a client until Qt's own connection is there. (Xvfb -terminate
 // ends at what would be its first reset: a check that let go first would end it before Qt came.)
+// So also on one that wants a cookie, which would refuse a check without it, and end.
 TEST(AgentDesktop, OnAnXServerWithNoOtherClientTheAgentStaysOnIt) {
-    REQUIRE_PROGRAMS("Xvfb", "trayer", "xwininfo", "dbus-send");
-    AgentSandbox sandbox;
-    XServer x(sandbox, agenttest::kScreenWidth, kScreenHeight, true);
-    ASSERT_FALSE(x.display.empty()) << x.describe();
-    const auto env = onDisplay(sandbox, x, kLoginLaunch);
-    ChildProcess agent(KAVRINET_AGENT_WITH_STUB, {}, env, sandbox.root / "agent.err");
-    ASSERT_TRUE(waitUntil([] { return agenttest::busNameOwned(kBundleIdentifier); })) << agent.describe();
-    ASSERT_TRUE(x.running()) << agent.describe() << x.describe();
-    ChildProcess tray(which("trayer"), {"--edge", "top"}, env, sandbox.root / "trayer.err");
-    EXPECT_TRUE(waitUntil([&] { return agenttest::dockedIcon(x).has_value(); }))
-        << agent.describe() << tray.describe() << x.describe();
-    EXPECT_EQ(agent.standardError().find("no display"), std::string::npos) << agent.describe();
-    agent.signal(SIGTERM);
-    EXPECT_EQ(agent.waitForExit(), 0) << agent.describe();
-    x.end();
+    REQUIRE_PROGRAMS("Xvfb", "xauth", "trayer", "xwininfo", "dbus-send");
+    for (const bool cookie : {false, true}) {
+        SCOPED_TRACE(cookie ? "with a cookie" : "without a cookie");
+        AgentSandbox sandbox;
+        XServer x(sandbox, agenttest::kScreenWidth, kScreenHeight, true, cookie);
+        ASSERT_FALSE(x.display.empty()) << x.describe();
+        const auto env = onDisplay(sandbox, x, kLoginLaunch);
+        ChildProcess agent(KAVRINET_AGENT_WITH_STUB, {}, env, sandbox.root / "agent.err");
+        ASSERT_TRUE(waitUntil([] { return agenttest::busNameOwned(kBundleIdentifier); })) << agent.describe();
+        ASSERT_TRUE(x.running()) << agent.describe() << x.describe();
+        ChildProcess tray(which("trayer"), {"--edge", "top"}, env, sandbox.root / "trayer.err");
+        EXPECT_TRUE(waitUntil([&] { return agenttest::dockedIcon(x).has_value(); }))
+            << agent.describe() << tray.describe() << x.describe();
+        EXPECT_EQ(agent.standardError().find("no display"), std::string::npos) << agent.describe();
+        agent.signal(SIGTERM);
+        EXPECT_EQ(agent.waitForExit(), 0) << agent.describe();
+        x.end();
+    }
+}
+
+// A display of the test's own before the X server `x` (an abstract socket "/tmp/.X11-unix/X<n>"):
+// it relays each connection, and ends those that `cut` names (by their order, from 0) right after
+// the server has answered their set-up.
+struct CuttingProxy {
+    CuttingProxy(const XServer& x, std::function<bool(int)> cut) {
+        for (int number = 3000 + ::getpid() % 5000; display.empty() && number < 9000; ++number)
+            if (at(listener, std::to_string(number), ::bind) && ::listen(listener, 8) == 0)
+                display = ":" + std::to_string(number);
+        accepting = std::jthread([this, number = x.display.substr(1), cut = std::move(cut)] {
+            for (int client; (client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+                const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                at(server, number, ::connect);
+                sockets.insert(sockets.end(), {client, server});
+                relays.emplace_back(relay, client, server, cut(connections++));
+            }
+        });
+    }
+    ~CuttingProxy() {
+        ::shutdown(listener, SHUT_RDWR);  // ends the accept
+        accepting = {};
+        for (const int socket : sockets) ::shutdown(socket, SHUT_RDWR);
+        relays.clear();
+        for (const int socket : sockets) ::close(socket);
+        ::close(listener);
+    }
+    static bool at(int socket, const std::string& number, int (*call)(int, const sockaddr*, socklen_t)) {
+        sockaddr_un name{AF_UNIX, {}};
+        const std::string path = "/tmp/.X11-unix/X" + number;
+        path.copy(name.sun_path + 1, sizeof name.sun_path - 2);
+        const auto length = socklen_t(sizeof(sa_family_t) + 1 + path.size());
+        return call(socket, reinterpret_cast<const sockaddr*>(&name), length) == 0;
+    }
+    static void relay(int client, int server, bool cut) {
+        std::string answer;  // 8 bytes, then 4 times the number in its bytes 6 and 7
+        pollfd ends[] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+        char bytes[4096];
+        for (bool relaying = true; relaying && ::poll(ends, 2, -1) > 0;)
+            for (int from = 0; from < 2 && relaying; ++from) {
+                if (ends[from].revents == 0) continue;
+                const ssize_t n = ::read(ends[from].fd, bytes, sizeof bytes);
+                relaying = n > 0 && ::send(ends[1 - from].fd, bytes, std::size_t(n), MSG_NOSIGNAL) == n;
+                if (relaying && from == 1 && cut) answer.append(bytes, std::size_t(n));
+                const auto length = [&](std::size_t at) { return std::size_t(std::uint8_t(answer[at])); };
+                if (answer.size() >= 8) relaying = answer.size() < 8 + 4 * (length(6) | length(7) << 8);
+            }
+        for (const int socket : {client, server}) ::shutdown(socket, SHUT_RDWR);
+    }
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    std::string display;  // empty when no number was free
+    std::atomic<int> connections = 0;
+    std::vector<int> sockets;
+    std::vector<std::jthread> relays;
+    std::jthread accepting;
+};
+
+// A display that breaks Qt's connection as it starts while the check's lives (every second
+// connection cut after its set-up): the agent begins anew at most once, to observe without a
+// display, and says so in its line. One whose first two connections (the check's and Qt's) are cut
+// is reached by the start that began anew, with the launch event kept. Either way the agent keeps
+// its name. A crash in Qt's start where the check's connection lives, on a server that wants a
+// cookie, takes its course at once.
+TEST(AgentDesktop, AStartThatLosesItsDisplayBeginsAnewAtMostOnceUnderItsName) {
+    REQUIRE_PROGRAMS("Xvfb", "xauth", "dbus-send");
+    enum class Outcome { observes, reaches, crashes };
+    const struct { const char* name; std::function<bool(int)> cut; Outcome outcome; } rows[] = {
+        {"every second connection cut", [](int n) { return n % 2 == 1; }, Outcome::observes},
+        {"the first two connections cut", [](int n) { return n < 2; }, Outcome::reaches},
+        {"XOpenDisplay crashes", [](int) { return false; }, Outcome::crashes},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        AgentSandbox sandbox;
+        XServer x(sandbox, agenttest::kScreenWidth, kScreenHeight, false, row.outcome == Outcome::crashes);
+        ASSERT_FALSE(x.display.empty()) << x.describe();
+        CuttingProxy proxy(x, row.cut);
+        ASSERT_FALSE(proxy.display.empty());
+        auto env = onDisplay(sandbox, x, kLoginLaunch);
+        env["DISPLAY"] = proxy.display;
+        if (row.outcome == Outcome::crashes) {
+            x.admit(proxy.display);
+            env["LD_PRELOAD"] = KAVRINET_CRASHING_XOPENDISPLAY;
+            env["ASAN_OPTIONS"] += ":verify_asan_link_order=0";  // the sanitized build's runtime comes second
+        }
+        ChildProcess agent(KAVRINET_AGENT_WITH_STUB, {}, env, sandbox.root / "agent.err");
+        if (row.outcome == Outcome::crashes) {
+            EXPECT_EQ(agent.waitForExit(10), 128 + SIGSEGV) << agent.describe();
+            EXPECT_LE(proxy.connections, 2) << agent.describe();
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return loggedEvents(agent.standardError()).size() == 1; }, 10)) << agent.describe();
+        const std::string line = agent.standardError();
+        EXPECT_EQ(line.find("Kavrinet: no display (") != std::string::npos, row.outcome == Outcome::observes) << line;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_LE(proxy.connections, 4) << agent.describe();
+        EXPECT_EQ(TemporaryFolder::readFile("/proc/" + std::to_string(agent.pid()) + "/comm"), "Kavrinet\n");
+        EXPECT_EQ(loggedEvents(agent.standardError()).size(), 1u) << agent.describe();
+        EXPECT_EQ(sandbox.stub.instances(), 0);  // a login start opens no window
+        agent.signal(SIGTERM);
+        EXPECT_EQ(agent.waitForExit(), 0) << agent.describe();
+    }
 }
 
 // Where Qt would take its GTK 3 theme (a GTK desktop named, or QT_QPA_PLATFORMTHEME=gtk3), the

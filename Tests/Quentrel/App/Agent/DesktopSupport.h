@@ -51,19 +51,28 @@ inline std::string which(const std::string& program) {
 // last client leaves: a reset closes the connection of a client that comes in meanwhile, and it
 // runs xkbcomp again, which can fail on a busy machine and end the server. `display` is set once
 // the server answers there and the one answering is this Xvfb. One that `endsWithItsLastClient`
-// (-terminate) ends at what would be its first reset, and is taken at its word, unasked.
+// (-terminate) ends at what would be its first reset, and is taken at its word, unasked. One that
+// `wantsACookie` (-auth, as display managers start theirs) lets in only clients that send the
+// cookie in its file `authority`, as the test's own connection and run() do.
 class XServer {
 public:
     explicit XServer(AgentSandbox& sandbox, int screenWidth = kScreenWidth, int screenHeight = kScreenHeight,
-                     bool endsWithItsLastClient = false) {
+                     bool endsWithItsLastClient = false, bool wantsACookie = false) {
         int announce[2];
         if (::pipe2(announce, O_CLOEXEC) != 0) return;
         const std::string size = std::to_string(screenWidth) + "x" + std::to_string(screenHeight) + "x24";
-        process_ = std::make_unique<ChildProcess>(which("Xvfb"),
-                                                  std::vector<std::string>{"-displayfd", "3", "-screen", "0", size,
-                                                                           "-nolisten", "tcp", "-br",
-                                                                           endsWithItsLastClient ? "-terminate" : "-noreset"},
-                                                  sandbox.environment(), sandbox.root / "xvfb.err", announce[1]);
+        std::vector<std::string> options{"-displayfd", "3", "-screen", "0", size, "-nolisten", "tcp", "-br",
+                                         endsWithItsLastClient ? "-terminate" : "-noreset"};
+        if (wantsACookie) {
+            // Older than the cookie written into it: the server reads the file again when it changes.
+            authority = (sandbox.root / "Xauthority").string();
+            TemporaryFolder::writeFile(authority, "");
+            using Clock = std::filesystem::file_time_type::clock;
+            std::filesystem::last_write_time(authority, Clock::now() - std::chrono::hours(1));
+            options.insert(options.end(), {"-auth", authority});
+        }
+        process_ = std::make_unique<ChildProcess>(which("Xvfb"), options, sandbox.environment(),
+                                                  sandbox.root / "xvfb.err", announce[1]);
         ::close(announce[1]);
         // The number and a newline come once the server listens; nothing comes when it fails.
         std::string announced;
@@ -89,6 +98,7 @@ public:
             return;
         }
         const std::string candidate = ":" + announced.substr(0, end);
+        if (wantsACookie) admit(candidate);
         if (const std::string answering = endsWithItsLastClient ? "" : answeredBy(candidate); !answering.empty()) {
             problem_ = answering;
             return;
@@ -108,7 +118,8 @@ public:
     // (UTF-8, so that text it reads or writes, as the clipboard's, is passed as it is.)
     std::string run(const std::string& command) const {
         if (!running()) return "";
-        return capture("LC_ALL=C.UTF-8 DISPLAY=" + display + " " + command);
+        return capture("LC_ALL=C.UTF-8 DISPLAY=" + display + (authority.empty() ? "" : " XAUTHORITY=" + authority) + " " +
+                       command);
     }
 
     // Whether the server still runs.
@@ -121,7 +132,7 @@ public:
 
     // The test's own connection to the server, made on first use; null when there is none.
     xcb_connection_t* connection() const {
-        if (!connection_ && !display.empty()) connection_ = xcb_connect(display.c_str(), nullptr);
+        if (!connection_ && !display.empty()) connection_ = connect(display);
         return connection_ && !xcb_connection_has_error(connection_) ? connection_ : nullptr;
     }
 
@@ -134,12 +145,22 @@ public:
     }
 
     std::string display;  // empty when it did not start
+    std::string authority;  // the file of its cookie, when it wants one
+    // Its cookie also for another display name (one that relays to it).
+    void admit(const std::string& name) const { capture("xauth -f " + authority + " add " + name + " . " + kCookieHex); }
 
 private:
+    static constexpr char kCookieHex[] = "4b617672696e65742d636f6f6b696521";  // the cookie below
+    xcb_connection_t* connect(const std::string& candidate) const {
+        static char name[] = "MIT-MAGIC-COOKIE-1", cookie[] = "Kavrinet-cookie!";
+        xcb_auth_info_t auth{int(sizeof name - 1), name, int(sizeof cookie - 1), cookie};
+        return xcb_connect_to_display_with_auth_info(candidate.c_str(), authority.empty() ? nullptr : &auth, nullptr);
+    }
+
     // Empty when this server answers on `candidate`; else what went wrong. A connection's peer is
     // the server's process, so a display that another server answers is never taken for this one.
     std::string answeredBy(const std::string& candidate) const {
-        xcb_connection_t* connection = xcb_connect(candidate.c_str(), nullptr);
+        xcb_connection_t* connection = connect(candidate);
         std::string problem;
         if (const int error = xcb_connection_has_error(connection)) {
             problem = "no connection to " + candidate + " (xcb error " + std::to_string(error) + ")";
@@ -441,6 +462,7 @@ inline std::map<std::string, std::string> onDisplay(const AgentSandbox& sandbox,
     auto env = sandbox.environment();
     env.erase("QT_QPA_PLATFORM");
     env["DISPLAY"] = x.display;
+    if (!x.authority.empty()) env["XAUTHORITY"] = x.authority;
     if (launchEvent) env["KAVRINET_LAUNCH_EVENT"] = *launchEvent;
     return env;
 }
