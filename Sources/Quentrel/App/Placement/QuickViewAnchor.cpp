@@ -76,8 +76,13 @@ ScreenRect QuickViewAnchor::anchor(const Clues& clues, const std::vector<ScreenG
     if (const std::optional<ScreenRect> pointed = pointedAt(clues.statusItemFrame, clues.click)) return *pointed;
     if (clues.trayPlace && isOnPanel(*clues.trayPlace, screens)) return *clues.trayPlace;
     if (clues.earlier) return *clues.earlier;
-    const bool known = mainScreen && *mainScreen < screens.size();
-    return besideReservedEdge(known ? screens[*mainScreen] : ScreenGeometry{QuickPanelPlacement::fallbackFrame, QuickPanelPlacement::fallbackFrame});
+    if (!mainScreen || *mainScreen >= screens.size())
+        return besideReservedEdge({QuickPanelPlacement::fallbackFrame, QuickPanelPlacement::fallbackFrame});
+    // A main screen without a panel does not hold the tray: the first screen with a panel does.
+    const ScreenGeometry& main = screens[*mainScreen];
+    const auto withPanel = std::find_if(screens.begin(), screens.end(),
+                                        [](const ScreenGeometry& screen) { return reservedEdge(screen) != Edge::none; });
+    return besideReservedEdge(reservedEdge(main) == Edge::none && withPanel != screens.end() ? *withPanel : main);
 }
 
 }  // namespace quentrel

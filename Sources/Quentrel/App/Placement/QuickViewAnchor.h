@@ -51,7 +51,8 @@ struct QuickViewAnchor {
 
     // The anchor: pointedAt the icon or the click; else the tray's place when it is on a panel;
     // else the earlier anchor; else the fallback square on the main screen's reserved edge
-    // (`screens[mainScreen]`; QuickPanelPlacement's fallback frame without one), at the top edge when it has none.
+    // (`screens[mainScreen]`; QuickPanelPlacement's fallback frame without one); where the main
+    // screen reserves none, on the first of `screens` that does, else at the main screen's top edge.
     // The reserved edge is the first, in the order top, bottom, left, right, along which the
     // visible frame stops short of the frame: a desktop with a top bar keeps its tray there,
     // whatever it has along another edge (the bottom panel or dock of Xfce and MATE). All

@@ -50,15 +50,21 @@ double primaryBottom() {
                    : QuickPanelPlacement::fallbackFrame.height;
 }
 
-// The anchor the agent sends when nothing tells it where its icon is: the same rule beside the
-// primary screen's reserved edge, which is its main screen. It is no place the person pointed at.
+// The anchor the agent sends when nothing tells it where its icon is: the same rule over the
+// screens as the agent lists them, the primary one, its main screen, first. It is no place the
+// person pointed at.
 std::optional<ScreenRect> agentFallbackAnchor() {
-    const QScreen* primary = QGuiApplication::primaryScreen();
+    QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary) return std::nullopt;
     const double height = primaryBottom();
-    const ScreenGeometry screen{fromQtRect(qtRect(primary->geometry()), height),
-                                fromQtRect(qtRect(platform::workAreas().of(*primary)), height)};
-    return QuickViewAnchor::anchor({}, {screen}, 0);
+    const auto geometry = [height](const QScreen& screen) {
+        return ScreenGeometry{fromQtRect(qtRect(screen.geometry()), height),
+                              fromQtRect(qtRect(platform::workAreas().of(screen)), height)};
+    };
+    std::vector<ScreenGeometry> screens{geometry(*primary)};
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != primary) screens.push_back(geometry(*screen));
+    return QuickViewAnchor::anchor({}, screens, 0);
 }
 
 // The screen that holds the middle of a rectangle of presentations' coordinates.

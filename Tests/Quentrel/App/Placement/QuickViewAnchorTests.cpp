@@ -51,6 +51,10 @@ TEST(QuickViewAnchor, AFrameWithoutAreaGivesTheFallbackSquare) {
     const std::vector<ScreenGeometry> stacked{{{0, 900, 1440, 900}, {0, 900, 1440, 900}},
                                               {{0, 0, 1440, 900}, {0, 0, 1440, 890}}};
     EXPECT_EQ(QuickViewAnchor::anchor(Clues{}, stacked, 1), (ScreenRect{1220, 876, 24, 24}));
+    // A main screen without a panel, beside one with a bottom panel: the tray is on that panel.
+    const std::vector<ScreenGeometry> besidePanel{{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}},
+                                                  {{1920, 312, 1366, 768}, {1920, 341, 1366, 739}}};
+    EXPECT_EQ(QuickViewAnchor::anchor(Clues{}, besidePanel, 0), (ScreenRect{3066, 317, 24, 24}));
 }
 
 // Where a quick view of 360 × 420 opens from a tray that does not tell where its icon is, on a
