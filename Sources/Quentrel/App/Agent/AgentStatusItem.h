@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "Quentrel/App/Placement/QuickViewAnchor.h"
+#include "Quentrel/App/Shared/QuickViewAnchor.h"
 
 namespace quentrel {
 

@@ -23,7 +23,7 @@
 
 #include "ObserverBackgroundDelegate.h"
 #include "Platform/Desktop/WorkAreas.h"
-#include "Quentrel/App/UI/ObserverMenuModel.h"
+#include "Quentrel/App/Shared/ObserverMenuModel.h"
 #include "Quentrel/Services/ObserverWindowPresenter.h"
 #include "Quentrel/Views/Symbols/ObserverSymbols.h"
 #include "Quentrel/Views/Theme/ObserverTheme.h"

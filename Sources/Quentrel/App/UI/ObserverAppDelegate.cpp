@@ -18,7 +18,7 @@
 
 #include "Platform/Desktop/WorkAreas.h"
 #include "Platform/Desktop/X11/X11Windows.h"
-#include "Quentrel/App/Placement/QuickViewAnchor.h"
+#include "Quentrel/App/Shared/QuickViewAnchor.h"
 #include "Quentrel/Services/ClosedUIResourceTracker.h"
 #include "Quentrel/Services/ObserverWindowPresenter.h"
 #include "Quentrel/Services/UpdateService.h"

@@ -9,11 +9,11 @@
 #include <QObject>
 #include <QPointer>
 
-#include "ObserverMenuModel.h"
+#include "Quentrel/App/Shared/ObserverMenuModel.h"
 #include "ObserverWindow.h"
 #include "Platform/Desktop/X11/X11TraySelection.h"
 #include "Platform/Log/Logger.h"
-#include "Quentrel/App/Placement/QuickPanelPlacement.h"
+#include "Quentrel/App/Shared/QuickPanelPlacement.h"
 #include "UIPresenter.h"
 
 class QAction;

@@ -1,4 +1,4 @@
-#include "ObserverMenuModel.h"
+#include "Quentrel/App/Shared/ObserverMenuModel.h"
 #include "WindowTable.h"
 
 #include <string>

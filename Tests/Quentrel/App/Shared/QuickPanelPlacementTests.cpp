@@ -1,5 +1,5 @@
-#include "Quentrel/App/Placement/QuickPanelPlacement.h"
-#include "Quentrel/App/Placement/QuickViewAnchor.h"
+#include "Quentrel/App/Shared/QuickPanelPlacement.h"
+#include "Quentrel/App/Shared/QuickViewAnchor.h"
 
 #include <climits>
 #include <limits>

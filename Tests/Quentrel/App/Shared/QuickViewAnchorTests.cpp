@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "Quentrel/App/Placement/QuickPanelPlacement.h"
-#include "Quentrel/App/Placement/QuickViewAnchor.h"
+#include "Quentrel/App/Shared/QuickPanelPlacement.h"
+#include "Quentrel/App/Shared/QuickViewAnchor.h"
 
 namespace {
 
