@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 #include "AgentDataLock.h"
 #include "ApplicationInstance.h"
@@ -37,6 +36,7 @@
 #include "Platform/Foundation/PlistDefaultsDatabase.h"
 #include "PlatformStart.h"
 #include "PosixUIProcessSpawner.h"
+#include "Quentrel/App/Shared/ScreenGeometries.h"
 #include "Quentrel/App/TerminationSignals.h"
 #include "Quentrel/Services/ObserverWindowPresenter.h"
 #include "Quentrel/Services/RecentEventLog.h"
@@ -70,23 +70,6 @@ void keepStandardDescriptorsOpen() {
 void writeToStandardError(std::string_view text) {
     while (::write(STDERR_FILENO, text.data(), text.size()) < 0 && errno == EINTR) {
     }
-}
-
-// The screens with their work areas, the primary one first.
-std::vector<ScreenGeometry> screens() {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary) return {};
-    const auto converted = [height = primary->geometry().y() + primary->geometry().height()](const QRect& r) {
-        return QuickViewAnchor::fromTopLeftOrigin({double(r.x()), double(r.y()), double(r.width()), double(r.height())},
-                                                  height);
-    };
-    const auto geometry = [&](const QScreen& screen) {
-        return ScreenGeometry{converted(screen.geometry()), converted(platform::workAreas().of(screen))};
-    };
-    std::vector<ScreenGeometry> all{geometry(*primary)};
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen != primary) all.push_back(geometry(*screen));
-    return all;
 }
 
 // Application-modal, but without a nested event loop: observation and the main queue go on while
@@ -183,7 +166,7 @@ int run(QApplication& application, PlatformStart& start, ApplicationInstance* in
     environment.makeStatusItem = [](AgentStatusItem::Events events) -> std::unique_ptr<AgentStatusItem> {
         return std::make_unique<TrayStatusItem>(std::move(events), platform::desktopLogger("StatusItem"));
     };
-    environment.screens = screens;
+    environment.screens = screenGeometries;
     environment.showLaunchFailure = showLaunchFailureAlert;
     std::shared_ptr<ObserverBackgroundDelegate> delegate = ObserverBackgroundDelegate::make(std::move(environment));
     *reopenTarget = delegate;

@@ -19,6 +19,7 @@
 #include "Platform/Desktop/WorkAreas.h"
 #include "Platform/Desktop/X11/X11Windows.h"
 #include "Quentrel/App/Shared/QuickViewAnchor.h"
+#include "Quentrel/App/Shared/ScreenGeometries.h"
 #include "Quentrel/Services/ClosedUIResourceTracker.h"
 #include "Quentrel/Services/ObserverWindowPresenter.h"
 #include "Quentrel/Services/UpdateService.h"
@@ -51,19 +52,10 @@ double primaryBottom() {
 }
 
 // The anchor the agent sends when nothing tells it where its icon is: the same rule over the
-// screens as the agent lists them, the primary one, its main screen, first. It is no place the
-// person pointed at.
+// screens as the agent lists them. It is no place the person pointed at.
 std::optional<ScreenRect> agentFallbackAnchor() {
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary) return std::nullopt;
-    const double height = primaryBottom();
-    const auto geometry = [height](const QScreen& screen) {
-        return ScreenGeometry{fromQtRect(qtRect(screen.geometry()), height),
-                              fromQtRect(qtRect(platform::workAreas().of(screen)), height)};
-    };
-    std::vector<ScreenGeometry> screens{geometry(*primary)};
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen != primary) screens.push_back(geometry(*screen));
+    const std::vector<ScreenGeometry> screens = screenGeometries();
+    if (screens.empty()) return std::nullopt;
     return QuickViewAnchor::anchor({}, screens, 0);
 }
 
